@@ -1,0 +1,107 @@
+// Arrow keys: walk and turn the camera by changing the working matrix in
+// place, in the eye's frame, or in the scene's frame with Shift.
+#include "../scene/scene.h"
+#include "input.h"
+
+#include <GL/freeglut.h>
+#include <cstdio>
+
+namespace {
+
+// Press and release messages, ISO-8859-1.
+const char* press_message(int key)
+{
+    switch (key) {
+    case GLUT_KEY_LEFT:
+        return "Fl\350che gauche enfonc\351e\n";
+    case GLUT_KEY_UP:
+        return "Fl\350che haut enfonc\351e\n";
+    case GLUT_KEY_RIGHT:
+        return "Fl\350che droite enfonc\351e\n";
+    case GLUT_KEY_DOWN:
+        return "Fl\350che bas enfonc\351e\n";
+    default:
+        return nullptr;
+    }
+}
+
+const char* release_message(int key)
+{
+    switch (key) {
+    case GLUT_KEY_LEFT:
+        return "Fl\350che gauche rel\342ch\351e\n";
+    case GLUT_KEY_UP:
+        return "Fl\350che haut rel\342ch\351e\n";
+    case GLUT_KEY_RIGHT:
+        return "Fl\350che droite rel\342ch\351e\n";
+    case GLUT_KEY_DOWN:
+        return "Fl\350che bas rel\342ch\351e\n";
+    default:
+        return nullptr;
+    }
+}
+
+void print_message(const char* message)
+{
+    std::fputs(message, stdout);
+    std::fflush(stdout);
+}
+
+// Multiplies the current matrix by the key's move: one unit along z, or one
+// degree about y.
+void apply_arrow_move(int key)
+{
+    switch (key) {
+    case GLUT_KEY_LEFT:
+        glRotatef(-1.0f, 0.0f, 1.0f, 0.0f);
+        break;
+    case GLUT_KEY_UP:
+        glTranslatef(0.0f, 0.0f, 1.0f);
+        break;
+    case GLUT_KEY_RIGHT:
+        glRotatef(1.0f, 0.0f, 1.0f, 0.0f);
+        break;
+    case GLUT_KEY_DOWN:
+        glTranslatef(0.0f, 0.0f, -1.0f);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void on_arrow_key(int key, int /*x*/, int /*y*/)
+{
+    handle_arrow_key(key, glutGetModifiers());
+}
+
+void handle_arrow_key(int key, int modifiers)
+{
+    const char* message = press_message(key);
+    if (message != nullptr) {
+        print_message(message);
+        if (binding_modifiers(modifiers) == GLUT_ACTIVE_SHIFT) {
+            apply_arrow_move(key);  // working = working x move: the scene's frame
+            if (key == GLUT_KEY_UP || key == GLUT_KEY_DOWN) {
+                print_view_translation();
+            }
+        } else {
+            glGetFloatv(GL_MODELVIEW_MATRIX, scene.scratch_matrix);
+            glLoadIdentity();
+            apply_arrow_move(key);  // working = move x working: the eye's frame
+            glMultMatrixf(scene.scratch_matrix);
+            print_view_translation();
+        }
+    }
+    glutPostRedisplay();
+}
+
+void on_arrow_key_up(int key, int /*x*/, int /*y*/)
+{
+    const char* message = release_message(key);
+    if (message != nullptr) {
+        print_message(message);
+    }
+    glutPostRedisplay();
+}

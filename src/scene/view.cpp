@@ -1,0 +1,105 @@
+// Fixed GL state, projection, the modelview stack layout and the console
+// readouts of the modelview matrix.
+#include "scene.h"
+
+#include <GL/glu.h>
+#include <cstdio>
+
+void load_projection(int32_t width, int32_t height)
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    // The zoom narrows the vertical field of view; at 1 it is 45 degrees.
+    gluPerspective(45.0 / scene.zoom_factor, static_cast<double>(width) / height, 0.1f, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void setup_scene(int32_t width, int32_t height)
+{
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
+    glShadeModel(GL_SMOOTH);
+
+    load_projection(width, height);
+
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(-1.5f, 1.0f, 0.0f);
+    glGetFloatv(GL_MODELVIEW_MATRIX, scene.quad_matrix);
+    glPopMatrix();
+
+    glPushMatrix();
+    glLoadIdentity();
+    glTranslatef(1.5f, 1.0f, 0.0f);
+    glGetFloatv(GL_MODELVIEW_MATRIX, scene.triangle_matrix);
+    glPopMatrix();
+
+    // The base view, on GL's initial identity; it never changes afterwards.
+    glTranslatef(0.0f, -1.0f, -8.0f);
+    print_modelview();
+
+    drag_rotation(scene.current_rotation, 0.0f, 0.0f, 0.0f, 0.0f);  // identity
+    glPushMatrix();                                                 // the working matrix, above the base view
+    apply_view_rotation();
+}
+
+void on_reshape(int width, int height)
+{
+    if (height == 0) {
+        height = 1;  // keeps the aspect and the pointer mapping finite
+    }
+    glViewport(0, 0, width, height);
+    load_projection(width, height);
+    scene.window_width = width;
+    scene.window_height = height;
+}
+
+void apply_view_rotation()
+{
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();   // drop the working matrix...
+    glPushMatrix();  // ...and start again from the base view
+    Matrix4 rotation;
+    rotation_matrix_from_quaternion(rotation, scene.current_rotation);
+    glMultMatrixf(rotation);
+}
+
+void print_matrix(const Matrix4 m)
+{
+    // One OpenGL column per line; the last line carries the translation.
+    for (int i = 0; i < 4; i++) {
+        for (int j = 0; j < 4; j++) {
+            const int k = 4 * i + j;
+            std::printf("%g(%d)\t\t", m[k], k);
+        }
+        std::printf("\n");
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+void print_modelview()
+{
+    glGetFloatv(GL_MODELVIEW_MATRIX, scene.scratch_matrix);
+    print_matrix(scene.scratch_matrix);
+}
+
+void read_view_translation(float& x, float& y, float& z)
+{
+    glGetFloatv(GL_MODELVIEW_MATRIX, scene.scratch_matrix);
+    x = scene.scratch_matrix[12];
+    y = scene.scratch_matrix[13];
+    z = scene.scratch_matrix[14];
+}
+
+void print_view_translation()
+{
+    float x;
+    float y;
+    float z;
+    read_view_translation(x, y, z);
+    std::printf("x = %g, y = %g, z = %g\n", x, y, z);
+    std::fflush(stdout);
+}

@@ -1,0 +1,233 @@
+// A client connection that finds the program's window, feeds it XTEST input
+// and reads its pixels back.
+#include "xharness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace xharness {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Xlib errors such as BadWindow for a window that just went away are
+// expected here; the default handler would end the test process.
+int ignore_x_error(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+}  // namespace
+
+XSession::XSession(const std::string& display)
+{
+    dpy_ = XOpenDisplay(display.c_str());
+    if (dpy_ == nullptr) {
+        throw std::runtime_error("cannot open display " + display);
+    }
+    XSetErrorHandler(ignore_x_error);
+    int event_base;
+    int error_base;
+    int major;
+    int minor;
+    if (!XTestQueryExtension(dpy_, &event_base, &error_base, &major, &minor)) {
+        throw std::runtime_error("the X server has no XTEST extension");
+    }
+}
+
+XSession::~XSession()
+{
+    XCloseDisplay(dpy_);
+}
+
+std::string XSession::window_title(Window w)
+{
+    std::string title;
+    Atom utf8 = XInternAtom(dpy_, "UTF8_STRING", False);
+    Atom net_wm_name = XInternAtom(dpy_, "_NET_WM_NAME", False);
+    Atom type;
+    int format;
+    unsigned long count;
+    unsigned long after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(dpy_, w, net_wm_name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr && count > 0) {
+        title.assign(reinterpret_cast<char*>(data), count);
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    if (title.empty()) {
+        char* name = nullptr;
+        if (XFetchName(dpy_, w, &name) && name != nullptr) {
+            title = name;
+            XFree(name);
+        }
+    }
+    return title;
+}
+
+Window XSession::wait_for_window(const std::string& title, Milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        Window root_return;
+        Window parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root_return, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; i++) {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(dpy_, children[i], &attributes) && attributes.map_state == IsViewable &&
+                    window_title(children[i]) == title) {
+                    const Window found = children[i];
+                    XFree(children);
+                    return found;
+                }
+            }
+            if (children != nullptr) {
+                XFree(children);
+            }
+        }
+        std::this_thread::sleep_for(Milliseconds(20));
+    }
+    return None;
+}
+
+void XSession::window_size(Window w, int& width, int& height)
+{
+    XWindowAttributes attributes;
+    XGetWindowAttributes(dpy_, w, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+}
+
+void XSession::window_origin(Window w, int& x, int& y)
+{
+    Window child;
+    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+}
+
+void XSession::resize_window(Window w, int width, int height)
+{
+    XResizeWindow(dpy_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(dpy_, False);
+}
+
+Image XSession::grab(Window w)
+{
+    Image image;
+    int width;
+    int height;
+    window_size(w, width, height);
+    XImage* x =
+        XGetImage(dpy_, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (x == nullptr) {
+        return image;
+    }
+    image.width = width;
+    image.height = height;
+    image.rgb.resize(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; y++) {
+        for (int col = 0; col < width; col++) {
+            const unsigned long pixel = XGetPixel(x, col, y);
+            uint8_t* out = &image.rgb[3 * (static_cast<size_t>(y) * width + col)];
+            out[0] = static_cast<uint8_t>((pixel & x->red_mask) >> __builtin_ctzl(x->red_mask));
+            out[1] = static_cast<uint8_t>((pixel & x->green_mask) >> __builtin_ctzl(x->green_mask));
+            out[2] = static_cast<uint8_t>((pixel & x->blue_mask) >> __builtin_ctzl(x->blue_mask));
+        }
+    }
+    XDestroyImage(x);
+    return image;
+}
+
+Image XSession::grab_settled(Window w, Milliseconds timeout, Milliseconds interval)
+{
+    const auto deadline = Clock::now() + timeout;
+    Image previous = grab(w);
+    while (true) {
+        std::this_thread::sleep_for(interval);
+        Image next = grab(w);
+        bool lit = false;
+        for (uint8_t v : next.rgb) {
+            if (v != 0) {
+                lit = true;
+                break;
+            }
+        }
+        if ((lit && next.rgb == previous.rgb) || Clock::now() >= deadline) {
+            return next;
+        }
+        previous = std::move(next);
+    }
+}
+
+unsigned XSession::keycode(const std::string& keysym_name)
+{
+    const KeySym sym = XStringToKeysym(keysym_name.c_str());
+    if (sym == NoSymbol) {
+        throw std::runtime_error("unknown keysym " + keysym_name);
+    }
+    const KeyCode code = XKeysymToKeycode(dpy_, sym);
+    if (code == 0) {
+        throw std::runtime_error("no key for " + keysym_name);
+    }
+    return code;
+}
+
+void XSession::key(const std::string& keysym_name)
+{
+    key_down(keysym_name);
+    key_up(keysym_name);
+}
+
+void XSession::key_down(const std::string& keysym_name)
+{
+    XTestFakeKeyEvent(dpy_, keycode(keysym_name), True, CurrentTime);
+    XSync(dpy_, False);
+}
+
+void XSession::key_up(const std::string& keysym_name)
+{
+    XTestFakeKeyEvent(dpy_, keycode(keysym_name), False, CurrentTime);
+    XSync(dpy_, False);
+}
+
+void XSession::move_pointer(int root_x, int root_y)
+{
+    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), root_x, root_y, CurrentTime);
+    XSync(dpy_, False);
+}
+
+void XSession::button_down(int button)
+{
+    XTestFakeButtonEvent(dpy_, static_cast<unsigned>(button), True, CurrentTime);
+    XSync(dpy_, False);
+}
+
+void XSession::button_up(int button)
+{
+    XTestFakeButtonEvent(dpy_, static_cast<unsigned>(button), False, CurrentTime);
+    XSync(dpy_, False);
+}
+
+std::string executable_dir()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) {
+        return ".";
+    }
+    std::string s(path, static_cast<size_t>(n));
+    return s.substr(0, s.find_last_of('/'));
+}
+
+}  // namespace xharness
