@@ -26,13 +26,14 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         xharness::ChildProcess program(command, {"DISPLAY=" + server.display()});
         xharness::XSession session(server.display());
-        const Window window = session.wait_for_window(title, xharness::Milliseconds(10000));
-        if (window == None) {
+        const xharness::Window window = session.wait_for_window(title, xharness::Milliseconds(10000));
+        if (window == 0) {
             program.kill_now();
             std::cerr << program.stderr_text() << "first-frame: no window titled \"" << title << "\" appeared\n";
             return 1;
         }
         const xharness::Image image = session.grab_settled(window, xharness::Milliseconds(5000));
+        session.focus(window);
         session.key("Escape");
         program.wait_exit(xharness::Milliseconds(3000));
         std::cout << program.stdout_text() << program.stderr_text();

@@ -2,6 +2,7 @@
 // and reads its pixels back.
 #include "xharness.h"
 
+#include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -119,6 +120,12 @@ void XSession::window_origin(Window w, int& x, int& y)
 void XSession::resize_window(Window w, int width, int height)
 {
     XResizeWindow(dpy_, w, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XSync(dpy_, False);
+}
+
+void XSession::focus(Window w)
+{
+    XSetInputFocus(dpy_, w, RevertToPointerRoot, CurrentTime);
     XSync(dpy_, False);
 }
 

@@ -6,13 +6,17 @@
 
 #include <sys/types.h>
 
-#include <X11/Xlib.h>
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+// Xlib's own types, without its macros (None, Bool, Status) in every user.
+typedef struct _XDisplay Display;
+
 namespace xharness {
+
+using Window = unsigned long;  // an X window id
 
 using Milliseconds = std::chrono::milliseconds;
 
@@ -98,6 +102,8 @@ class XSession {
     void window_size(Window w, int& width, int& height);
     void window_origin(Window w, int& x, int& y);  // on the root window
     void resize_window(Window w, int width, int height);
+    // Gives w the keyboard focus; with no window manager nothing else does.
+    void focus(Window w);
 
     Image grab(Window w);
     // Grabs until two grabs `interval` apart are equal and not all black.

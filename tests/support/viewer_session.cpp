@@ -1,0 +1,78 @@
+// A running viewer on its own virtual X server, for end-to-end tests.
+#include "viewer_session.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace viewer_test {
+
+const std::string STARTUP_DUMP = "1(0)\t\t0(1)\t\t0(2)\t\t0(3)\t\t\n"
+                                 "0(4)\t\t1(5)\t\t0(6)\t\t0(7)\t\t\n"
+                                 "0(8)\t\t0(9)\t\t1(10)\t\t0(11)\t\t\n"
+                                 "0(12)\t\t-1(13)\t\t-8(14)\t\t1(15)\t\t\n"
+                                 "\n";
+
+ViewerSession::ViewerSession(const std::vector<std::string>& args)
+{
+    server_ = std::make_unique<xharness::XvfbServer>();
+    std::vector<std::string> command = {VIEWER_PATH};
+    command.insert(command.end(), args.begin(), args.end());
+    viewer_ = std::make_unique<xharness::ChildProcess>(command,
+                                                       std::vector<std::string>{"DISPLAY=" + server_->display()});
+    x_ = std::make_unique<xharness::XSession>(server_->display());
+    window_ = x_->wait_for_window(WINDOW_TITLE, Milliseconds(10000));
+    if (window_ == 0) {
+        throw std::runtime_error("no viewer window appeared; stderr: " + viewer_->stderr_text());
+    }
+    x_->focus(window_);
+    viewer_->read_stdout_until_size(STARTUP_DUMP.size(), Milliseconds(5000));
+    x_->grab_settled(window_, Milliseconds(5000));
+}
+
+std::string ViewerSession::output_after_startup() const
+{
+    const std::string& out = viewer_->stdout_text();
+    return out.size() > STARTUP_DUMP.size() ? out.substr(STARTUP_DUMP.size()) : std::string();
+}
+
+std::string ViewerSession::expect_output(const std::string& expected, Milliseconds timeout)
+{
+    viewer_->read_stdout_until_size(STARTUP_DUMP.size() + expected.size(), timeout);
+    viewer_->drain(Milliseconds(150));
+    return output_after_startup();
+}
+
+std::string ViewerSession::dump_matrix()
+{
+    const size_t from = viewer_->stdout_text().size();
+    x_->key("m");
+    // A dump is four lines of four values, then a blank line.
+    if (!viewer_->wait_for_stdout("\t\t\n\n", Milliseconds(5000), from)) {
+        return std::string();
+    }
+    const std::string& out = viewer_->stdout_text();
+    const size_t end = out.find("\t\t\n\n", from) + 4;
+    return out.substr(from, end - from);
+}
+
+void ViewerSession::move_to(int x, int y)
+{
+    int origin_x;
+    int origin_y;
+    x_->window_origin(window_, origin_x, origin_y);
+    x_->move_pointer(origin_x + x, origin_y + y);
+}
+
+xharness::Image ViewerSession::frame()
+{
+    return x_->grab_settled(window_, Milliseconds(5000));
+}
+
+int ViewerSession::quit()
+{
+    x_->key("Escape");
+    return viewer_->wait_exit(Milliseconds(5000));
+}
+
+}  // namespace viewer_test

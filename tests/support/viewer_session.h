@@ -1,0 +1,59 @@
+// A running viewer on its own virtual X server, ready for real input: the
+// window found, focused and showing its first frame, the start-up dump read.
+#ifndef TRANSFORM_VIEWER_TEST_VIEWER_SESSION_H
+#define TRANSFORM_VIEWER_TEST_VIEWER_SESSION_H
+
+#include "xharness.h"
+
+#include <memory>
+#include <string>
+
+namespace viewer_test {
+
+constexpr const char* WINDOW_TITLE = "Tobrenk's GL Code Tutorial ... Quillo '99";
+
+// What the viewer prints at start-up: the base view, one column a line.
+extern const std::string STARTUP_DUMP;
+
+using xharness::Milliseconds;
+
+class ViewerSession {
+public:
+    // Starts the viewer with these extra arguments (GLUT's own options).
+    explicit ViewerSession(const std::vector<std::string>& args = {});
+
+    xharness::XvfbServer& server() { return *server_; }
+    xharness::ChildProcess& viewer() { return *viewer_; }
+    xharness::XSession& x() { return *x_; }
+    xharness::Window window() const { return window_; }
+
+    // Everything printed after the start-up dump.
+    std::string output_after_startup() const;
+    // Waits until at least `bytes` more bytes than the start-up dump arrived.
+    std::string wait_output(size_t bytes, Milliseconds timeout = Milliseconds(5000));
+    // Waits for exactly `expected` after the start-up dump (and a little
+    // longer, so that extra bytes would show), and returns what came.
+    std::string expect_output(const std::string& expected, Milliseconds timeout = Milliseconds(5000));
+    // Sends `m` and returns the dump it prints. Since X delivers events in
+    // order, every input sent before has been handled by then.
+    std::string dump_matrix();
+
+    // Pointer position in window pixels.
+    void move_to(int x, int y);
+
+    // Image after the window has settled.
+    xharness::Image frame();
+
+    // Sends Escape and returns the exit status (-1 on time-out).
+    int quit();
+
+private:
+    std::unique_ptr<xharness::XvfbServer> server_;
+    std::unique_ptr<xharness::ChildProcess> viewer_;
+    std::unique_ptr<xharness::XSession> x_;
+    xharness::Window window_ = 0;
+};
+
+}  // namespace viewer_test
+
+#endif
