@@ -107,12 +107,12 @@ TEST(ProjectOntoBall, DepthOnTheBallTheSeamAndTheSheet)
     struct Case {
         float x, y, depth;
     } cases[] = {
-        {0.0f, 0.0f, 0.8f},                              // centre of the ball
-        {0.0f, 0.8f, 0.4f},                              // on the sheet: (r^2 / 2) / d
-        {-0.8f, 0.0f, 0.4f},                             // symmetric
-        {seam, 0.0f, 0.32f / seam},                      // the seam takes the sheet
-        {0.3f, 0.4f, std::sqrt(0.64f - 0.25f)},          // inside: sqrt(r^2 - d^2)
-        {3.0f, 4.0f, 0.32f / 5.0f},                      // far out, still finite
+        {0.0f, 0.0f, 0.8f},                      // centre of the ball
+        {0.0f, 0.8f, 0.4f},                      // on the sheet: (r^2 / 2) / d
+        {-0.8f, 0.0f, 0.4f},                     // symmetric
+        {seam, 0.0f, 0.32f / seam},              // the seam takes the sheet
+        {0.3f, 0.4f, std::sqrt(0.64f - 0.25f)},  // inside: sqrt(r^2 - d^2)
+        {3.0f, 4.0f, 0.32f / 5.0f},              // far out, still finite
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(project_onto_ball(BALL_RADIUS, c.x, c.y), c.depth, 1e-6f) << c.x << ", " << c.y;
@@ -152,10 +152,10 @@ TEST(DragRotation, TheRotationFollowsThePointer)
         int axis;    // the coordinate of the front point that must change
         float sign;  // and the way it must go
     } cases[] = {
-        {0.2f, 0.0f, 0, 1.0f},   // right
-        {-0.2f, 0.0f, 0, -1.0f}, // left
-        {0.0f, 0.2f, 1, 1.0f},   // up
-        {0.0f, -0.2f, 1, -1.0f}, // down
+        {0.2f, 0.0f, 0, 1.0f},    // right
+        {-0.2f, 0.0f, 0, -1.0f},  // left
+        {0.0f, 0.2f, 1, 1.0f},    // up
+        {0.0f, -0.2f, 1, -1.0f},  // down
     };
     for (const Case& c : cases) {
         Quaternion q;

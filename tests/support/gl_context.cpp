@@ -5,8 +5,8 @@
 
 #include <GL/freeglut.h>
 #include <cstdlib>
-#include <unistd.h>
 #include <memory>
+#include <unistd.h>
 
 namespace viewer_test {
 
@@ -14,7 +14,7 @@ namespace {
 
 // The server and window live as long as the test process.
 class GlEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override
     {
         server = std::make_unique<xharness::XvfbServer>();

@@ -13,7 +13,7 @@ namespace viewer_test {
 // Each test starts from what setup_scene leaves at program start, before
 // any reshape: the remembered size is still 512 x 512.
 class SceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
 
     // Runs f and returns what it printed on stdout.

@@ -18,8 +18,8 @@ ViewerSession::ViewerSession(const std::vector<std::string>& args)
     server_ = std::make_unique<xharness::XvfbServer>();
     std::vector<std::string> command = {VIEWER_PATH};
     command.insert(command.end(), args.begin(), args.end());
-    viewer_ = std::make_unique<xharness::ChildProcess>(command,
-                                                       std::vector<std::string>{"DISPLAY=" + server_->display()});
+    viewer_ =
+        std::make_unique<xharness::ChildProcess>(command, std::vector<std::string>{"DISPLAY=" + server_->display()});
     x_ = std::make_unique<xharness::XSession>(server_->display());
     window_ = x_->wait_for_window(WINDOW_TITLE, Milliseconds(10000));
     if (window_ == 0) {
@@ -62,6 +62,53 @@ void ViewerSession::move_to(int x, int y)
     int origin_y;
     x_->window_origin(window_, origin_x, origin_y);
     x_->move_pointer(origin_x + x, origin_y + y);
+}
+
+void ViewerSession::type(const std::string& text)
+{
+    for (const char c : text) {
+        std::string name(1, c);
+        if (c == ',') {
+            name = "comma";
+        } else if (c == ' ') {
+            name = "space";
+        }
+        const bool capital = c >= 'A' && c <= 'Z';
+        if (capital) {
+            x_->key_down("Shift_L");
+        }
+        x_->key(name);
+        if (capital) {
+            x_->key_up("Shift_L");
+        }
+    }
+}
+
+void ViewerSession::chord(const std::vector<std::string>& modifiers, const std::string& key)
+{
+    for (const std::string& m : modifiers) {
+        x_->key_down(m);
+    }
+    x_->key(key);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
+        x_->key_up(*m);
+    }
+}
+
+void ViewerSession::drag(const std::vector<std::pair<int, int>>& path, const std::vector<std::string>& modifiers)
+{
+    move_to(path.front().first, path.front().second);
+    for (const std::string& m : modifiers) {
+        x_->key_down(m);
+    }
+    x_->button_down(1);
+    for (size_t i = 1; i < path.size(); i++) {
+        move_to(path[i].first, path[i].second);
+    }
+    x_->button_up(1);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
+        x_->key_up(*m);
+    }
 }
 
 xharness::Image ViewerSession::frame()

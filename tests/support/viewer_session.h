@@ -18,7 +18,7 @@ extern const std::string STARTUP_DUMP;
 using xharness::Milliseconds;
 
 class ViewerSession {
-public:
+  public:
     // Starts the viewer with these extra arguments (GLUT's own options).
     explicit ViewerSession(const std::vector<std::string>& args = {});
 
@@ -40,6 +40,14 @@ public:
 
     // Pointer position in window pixels.
     void move_to(int x, int y);
+    // Types each character, holding Shift for capitals.
+    void type(const std::string& text);
+    // Presses and releases the key named by its keysym with these
+    // modifier keys (keysym names such as "Shift_L") held down.
+    void chord(const std::vector<std::string>& modifiers, const std::string& key);
+    // A left-button drag through the points (window pixels), the button
+    // pressed at the first and released at the last, with modifiers held.
+    void drag(const std::vector<std::pair<int, int>>& path, const std::vector<std::string>& modifiers = {});
 
     // Image after the window has settled.
     xharness::Image frame();
@@ -47,7 +55,7 @@ public:
     // Sends Escape and returns the exit status (-1 on time-out).
     int quit();
 
-private:
+  private:
     std::unique_ptr<xharness::XvfbServer> server_;
     std::unique_ptr<xharness::ChildProcess> viewer_;
     std::unique_ptr<xharness::XSession> x_;
