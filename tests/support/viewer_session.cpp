@@ -43,17 +43,46 @@ std::string ViewerSession::expect_output(const std::string& expected, Millisecon
     return output_after_startup();
 }
 
+namespace {
+
+// Dumps are the only output that ends in a blank line after two tabs.
+const std::string DUMP_END = "\t\t\n\n";
+
+size_t count_dumps(const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = text.find(DUMP_END); at != std::string::npos; at = text.find(DUMP_END, at + 1)) {
+        count++;
+    }
+    return count;
+}
+
+}  // namespace
+
 std::string ViewerSession::dump_matrix()
 {
-    const size_t from = viewer_->stdout_text().size();
+    // Every earlier dump has been read already: only this and the start-up
+    // print one. Output of earlier input may still be on its way, so look
+    // for the next dump, not for what follows the output read so far.
+    const size_t before = count_dumps(viewer_->stdout_text());
     x_->key("m");
-    // A dump is four lines of four values, then a blank line.
-    if (!viewer_->wait_for_stdout("\t\t\n\n", Milliseconds(5000), from)) {
-        return std::string();
+    const auto deadline = std::chrono::steady_clock::now() + Milliseconds(5000);
+    while (count_dumps(viewer_->stdout_text()) <= before) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return std::string();
+        }
+        viewer_->drain(Milliseconds(20));
     }
     const std::string& out = viewer_->stdout_text();
-    const size_t end = out.find("\t\t\n\n", from) + 4;
-    return out.substr(from, end - from);
+    const size_t end = out.rfind(DUMP_END) + DUMP_END.size();
+    // Back over the dump's five line ends to the start of its first line.
+    size_t start = end - 1;
+    for (int newlines = 0; start > 0; start--) {
+        if (out[start - 1] == '\n' && ++newlines == 5) {
+            break;
+        }
+    }
+    return out.substr(start, end - start);
 }
 
 void ViewerSession::move_to(int x, int y)
@@ -72,6 +101,8 @@ void ViewerSession::type(const std::string& text)
             name = "comma";
         } else if (c == ' ') {
             name = "space";
+        } else if (c == '.') {
+            name = "period";
         }
         const bool capital = c >= 'A' && c <= 'Z';
         if (capital) {
@@ -105,6 +136,9 @@ void ViewerSession::drag(const std::vector<std::pair<int, int>>& path, const std
     for (size_t i = 1; i < path.size(); i++) {
         move_to(path[i].first, path[i].second);
     }
+    // The working matrix follows the trackball only in frames drawn while
+    // the button is down: let one be drawn after the last motion.
+    frame();
     x_->button_up(1);
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
         x_->key_up(*m);
