@@ -123,6 +123,10 @@ class XSession {
     Display* dpy_ = nullptr;
 };
 
+// fork(), with the child killed when this process dies, so that nothing it
+// starts can outlive a crashed test. Throws when fork fails.
+pid_t fork_tied_to_parent();
+
 // Writes an 8-bit RGB PNG.
 bool write_png(const std::string& path, const Image& image);
 

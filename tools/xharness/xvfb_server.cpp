@@ -1,7 +1,6 @@
 // A private Xvfb that picks its own free display number (-displayfd).
 #include "xharness.h"
 
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,16 +17,8 @@ XvfbServer::XvfbServer(const std::string& screen)
     if (pipe(fds) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    const pid_t parent = getpid();
-    pid_ = fork();
-    if (pid_ < 0) {
-        throw std::runtime_error("fork failed");
-    }
+    pid_ = fork_tied_to_parent();
     if (pid_ == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
-        if (getppid() != parent) {
-            _exit(127);
-        }
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset",
