@@ -12,8 +12,6 @@
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
-
 namespace xharness {
 
 namespace {
@@ -55,6 +53,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
             putenv(const_cast<char*>(e.c_str()));
         }
         std::vector<char*> args;
+        args.reserve(argv.size() + 1);
         for (const std::string& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));
         }

@@ -36,7 +36,7 @@ bool write_png(const std::string& path, const Image& image)
     for (int y = 0; y < image.height; y++) {
         raw.push_back(0);
         const uint8_t* row = image.at(0, y);
-        raw.insert(raw.end(), row, row + 3 * image.width);
+        raw.insert(raw.end(), row, row + 3 * static_cast<size_t>(image.width));
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> packed(packed_size);
