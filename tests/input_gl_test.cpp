@@ -6,7 +6,6 @@
 
 #include <GL/freeglut.h>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace viewer_test {
@@ -260,8 +259,10 @@ TEST_F(Input, UnlistedKeysChangeNothing)
         }
     });
     EXPECT_EQ(out, "");
-    EXPECT_EQ(0, std::memcmp(&before.quad_matrix, &scene.quad_matrix, sizeof(Matrix4)));
-    EXPECT_EQ(0, std::memcmp(&before.triangle_matrix, &scene.triangle_matrix, sizeof(Matrix4)));
+    // Exact values; memcmp would tell 0 from -0 and miss NaN != NaN.
+    const auto elements = [](const Matrix4 m) { return std::vector<float>(m, m + 16); };
+    EXPECT_EQ(elements(before.quad_matrix), elements(scene.quad_matrix));
+    EXPECT_EQ(elements(before.triangle_matrix), elements(scene.triangle_matrix));
     EXPECT_EQ(scene.object_polygon_mode, static_cast<GLenum>(GL_FILL));
 }
 
