@@ -2,17 +2,33 @@
 // window (same display mode, size and position, its own title), asks for a
 // redraw on every key press and on every pointer motion with a button held,
 // and draws nothing but a clear and a swap. Escape quits, as in the viewer.
+//
+//   bench-baseline [--triangle]
+//
+// With --triangle it also draws one small triangle per frame: the floor for
+// a program that draws anything at all, which is when Mesa's llvmpipe first
+// compiles shaders.
 #include <GL/freeglut.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
 constexpr unsigned char KEY_ESCAPE = 27;
 
+bool draw_triangle = false;
+
 void on_display()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (draw_triangle) {
+        glBegin(GL_TRIANGLES);  // in clip space: a few pixels near the centre
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(0.02f, 0.0f);
+        glVertex2f(0.0f, 0.02f);
+        glEnd();
+    }
     glutSwapBuffers();
 }
 
@@ -38,7 +54,8 @@ void on_drag(int /*x*/, int /*y*/)
 
 int main(int argc, char** argv)
 {
-    glutInit(&argc, argv);
+    glutInit(&argc, argv);  // GLUT's own options come off the command line first
+    draw_triangle = argc > 1 && std::strcmp(argv[1], "--triangle") == 0;
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowSize(640, 480);
     glutInitWindowPosition(0, 0);

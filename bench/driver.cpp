@@ -8,7 +8,10 @@
 // it as Markdown, and plots the input-to-frame latencies with gnuplot.
 //
 //   bench-driver [--out DIR] [--runs N] [--idle-seconds S] [--latency-events N]
-//                [--flood-events N] [--frame-repetitions N]
+//                [--flood-events N] [--frame-repetitions N] [--env NAME=VALUE]...
+//
+// --env sets a variable for every measured program, such as
+// GALLIUM_DRIVER=softpipe or LP_NUM_THREADS=1, to see where a cost comes from.
 #include "swap_log.h"
 #include "xharness.h"
 
@@ -55,6 +58,7 @@ struct Options {
     std::string preload = BENCH_PRELOAD_PATH;
     std::string frame_cost = BENCH_FRAME_COST_PATH;
     std::string plot_script = BENCH_PLOT_SCRIPT;
+    std::vector<std::string> env;  // NAME=VALUE for every measured program
     std::string out_dir = "bench-results";
     int runs = 5;               // measured runs of each program
     int idle_seconds = 10;      // length of the idle window
@@ -180,21 +184,23 @@ long peak_rss_kib(pid_t pid)
     throw std::runtime_error("no VmHWM for process " + std::to_string(pid));
 }
 
+// Counts are kept as doubles too, so that every row reads its figure alike.
 struct RunResult {
     double startup_ms = 0;
-    int startup_frames = 0;  // swaps before the idle window opens
-    int idle_frames = 0;
+    double startup_frames = 0;  // swaps before the idle window opens
+    double idle_frames = 0;
     double idle_cpu_ms = 0;
+    double cpu_before_idle_ms = 0;  // everything the program used up to then
     std::vector<double> latency_ms;
     int latency_missed = 0;  // events with no frame within a second
-    int flood_frames = 0;
+    double flood_frames = 0;
     double flood_tail_ms = 0;  // last event to last frame
     double peak_mib = 0;
 };
 
 struct Program {
     std::string label;
-    std::string path;
+    std::vector<std::string> command;
     std::string title;
 };
 
@@ -216,9 +222,12 @@ RunResult measure_run(const Program& program, const Options& options, xharness::
     SwapLogFile log(options.out_dir + "/swap-log");
     RunResult result;
 
+    std::vector<std::string> env = options.env;
+    env.push_back("DISPLAY=" + display);
+    env.push_back("LD_PRELOAD=" + options.preload);
+    env.push_back(std::string(bench::SWAP_LOG_ENV) + "=" + log.path());
     const int64_t start = now_ns();
-    xharness::ChildProcess child({program.path}, {"DISPLAY=" + display, "LD_PRELOAD=" + options.preload,
-                                                  std::string(bench::SWAP_LOG_ENV) + "=" + log.path()});
+    xharness::ChildProcess child(program.command, env);
     if (!log.wait_beyond(0, Milliseconds(20000))) {
         throw std::runtime_error(program.label + ": no frame within 20 s; stderr: " + child.stderr_text());
     }
@@ -235,11 +244,12 @@ RunResult measure_run(const Program& program, const Options& options, xharness::
     log.wait_quiet(Milliseconds(500), Milliseconds(5000));
     child.drain(Milliseconds(0));
     const uint64_t idle_start_count = log.count();
-    result.startup_frames = static_cast<int>(idle_start_count);
+    result.startup_frames = static_cast<double>(idle_start_count);
     const int64_t idle_start_cpu = cpu_time_ns(child.pid());
+    result.cpu_before_idle_ms = idle_start_cpu / 1e6;
     sleep_ms(options.idle_seconds * 1000.0);
     result.idle_cpu_ms = (cpu_time_ns(child.pid()) - idle_start_cpu) / 1e6;
-    result.idle_frames = static_cast<int>(log.count() - idle_start_count);
+    result.idle_frames = static_cast<double>(log.count() - idle_start_count);
 
     // A drag: press inside the window, then paced motion events, each sent
     // when the program has drawn the previous one and gone back to waiting.
@@ -278,7 +288,7 @@ RunResult measure_run(const Program& program, const Options& options, xharness::
     const int64_t last_event = now_ns();
     log.wait_quiet(Milliseconds(500), Milliseconds(30000));
     const uint64_t flood_end_count = log.count();
-    result.flood_frames = static_cast<int>(flood_end_count - flood_start_count);
+    result.flood_frames = static_cast<double>(flood_end_count - flood_start_count);
     if (flood_end_count > flood_start_count) {
         result.flood_tail_ms = (log.stamp(flood_end_count - 1) - last_event) / 1e6;
     }
@@ -343,13 +353,22 @@ std::string format_summary(const Summary& s, int decimals)
            format_value(s.max, decimals) + ")";
 }
 
+// How a row's figures are judged against its goal.
+enum class Goal { NONE, RATIO_1_10, RATIO_1_5, AT_MOST_BASELINE, TAIL_50_MS, ZERO, UNDER_10_MS };
+
 struct Row {
     std::string name;
     Summary viewer;
     Summary baseline;
+    Summary reference;  // the baseline that draws one triangle
     int decimals;
-    std::string goal;
+    Goal goal;
 };
+
+double ratio(const Row& row)
+{
+    return row.viewer.median / row.baseline.median;
+}
 
 std::string ratio_text(const Row& row)
 {
@@ -359,17 +378,56 @@ std::string ratio_text(const Row& row)
     if (row.baseline.median == 0) {
         return row.viewer.median == 0 ? "-" : "inf";
     }
-    return format_value(row.viewer.median / row.baseline.median, 2);
+    return format_value(ratio(row), 2);
+}
+
+std::string goal_text(const Row& row)
+{
+    const double v = row.viewer.median;
+    bool met;
+    std::string text;
+    switch (row.goal) {
+    case Goal::RATIO_1_10:
+        text = "<= 1.10 x";
+        met = ratio(row) <= 1.10;
+        break;
+    case Goal::RATIO_1_5:
+        text = "<= 1.5 x";
+        met = ratio(row) <= 1.5;
+        break;
+    case Goal::AT_MOST_BASELINE:
+        text = "<= baseline";
+        met = v <= row.baseline.median;
+        break;
+    case Goal::TAIL_50_MS:
+        text = "<= 50 ms";
+        met = row.viewer.max <= 50;
+        break;
+    case Goal::ZERO:
+        text = "0";
+        met = row.viewer.max == 0;
+        break;
+    case Goal::UNDER_10_MS:
+        text = "< 10 ms";
+        met = row.viewer.max < 10;
+        break;
+    default:
+        return "";
+    }
+    if (std::isnan(v)) {
+        return text;
+    }
+    return text + (met ? ": met" : ": missed");
 }
 
 // The table as Markdown; it reads as well in a terminal.
 std::string render_table(const std::vector<Row>& rows)
 {
-    std::vector<std::vector<std::string>> cells = {
-        {"row", "viewer: median (min - max)", "baseline: median (min - max)", "viewer / baseline", "goal"}};
+    std::vector<std::vector<std::string>> cells = {{"row", "viewer: median (min - max)", "baseline: median (min - max)",
+                                                    "viewer / baseline", "goal", "one-triangle baseline: median"}};
     for (const Row& row : rows) {
         cells.push_back({row.name, format_summary(row.viewer, row.decimals), format_summary(row.baseline, row.decimals),
-                         ratio_text(row), row.goal});
+                         ratio_text(row), goal_text(row), format_value(row.reference.median, row.decimals)});
     }
     std::vector<size_t> widths(cells[0].size(), 0);
     for (const auto& line : cells) {
@@ -387,7 +445,8 @@ std::string render_table(const std::vector<Row>& rows)
         if (r == 0) {
             out << "|";
             for (size_t c = 0; c < widths.size(); c++) {
-                out << (c == 0 ? ":" : "-") << std::string(widths[c], '-') << (c == 0 ? "-" : ":") << "|";
+                const bool left = c == 0 || c == 4;  // names and goals read from the left
+                out << (left ? ":" : "-") << std::string(widths[c], '-') << (left ? "-" : ":") << "|";
             }
             out << "\n";
         }
@@ -395,11 +454,11 @@ std::string render_table(const std::vector<Row>& rows)
     return out.str();
 }
 
-template <typename F> std::vector<double> collect(const std::vector<RunResult>& runs, F field)
+std::vector<double> collect(const std::vector<RunResult>& runs, double RunResult::*field)
 {
     std::vector<double> values;
     for (const RunResult& run : runs) {
-        values.push_back(field(run));
+        values.push_back(run.*field);
     }
     return values;
 }
@@ -426,7 +485,7 @@ std::map<std::string, std::vector<double>> measure_frame_cost(const Options& opt
                                   "--benchmark_repetitions=" + std::to_string(options.frame_repetitions),
                                   "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.5",
                                   "--benchmark_color=false"},
-                                 {});
+                                 options.env);
     const int status = child.wait_exit(Milliseconds(600000));
     std::ofstream(options.out_dir + "/frame-cost.txt") << child.stdout_text() << child.stderr_text();
     if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -453,12 +512,15 @@ void write_distribution(const std::string& path, std::vector<double> values)
     }
 }
 
-bool plot_latency(const Options& options, const std::string& png, const Summary& viewer, const Summary& baseline)
+// Hands the medians and the data files to the gnuplot script.
+bool plot_latency(const Options& options, const std::string& png, const Summary& viewer, const Summary& baseline,
+                  const Summary& triangle, double x_max)
 {
     const std::string command = "gnuplot -e \"data_dir='" + options.out_dir + "'; out='" + png +
                                 "'; viewer_median=" + format_value(viewer.median, 3) +
-                                "; baseline_median=" + format_value(baseline.median, 3) + "\" '" + options.plot_script +
-                                "'";
+                                "; baseline_median=" + format_value(baseline.median, 3) +
+                                "; triangle_median=" + format_value(triangle.median, 3) +
+                                "; x_max=" + format_value(x_max, 3) + "\" '" + options.plot_script + "'";
     return std::system(command.c_str()) == 0;
 }
 
@@ -466,7 +528,7 @@ void usage(const char* name)
 {
     std::fprintf(stderr,
                  "usage: %s [--out DIR] [--runs N] [--idle-seconds S] [--latency-events N] [--flood-events N]\n"
-                 "          [--frame-repetitions N]\n",
+                 "          [--frame-repetitions N] [--env NAME=VALUE]...\n",
                  name);
 }
 
@@ -488,6 +550,8 @@ bool parse_options(int argc, char** argv, Options& options)
             options.latency_events = std::stoi(value);
         } else if (arg == "--flood-events") {
             options.flood_events = std::stoi(value);
+        } else if (arg == "--env" && value.find('=') != std::string::npos) {
+            options.env.push_back(value);
         } else if (arg == "--frame-repetitions") {
             options.frame_repetitions = std::stoi(value);
         } else {
@@ -514,35 +578,38 @@ int main(int argc, char** argv)
     }
     mkdir(options.out_dir.c_str(), 0755);
 
-    const Program viewer{"viewer", options.viewer, VIEWER_TITLE};
-    const Program baseline{"baseline", options.baseline, BASELINE_TITLE};
-    std::vector<RunResult> viewer_runs;
-    std::vector<RunResult> baseline_runs;
+    enum { VIEWER, BASELINE, TRIANGLE, PROGRAMS };
+    const Program programs[PROGRAMS] = {
+        {"viewer", {options.viewer}, VIEWER_TITLE},
+        {"baseline", {options.baseline}, BASELINE_TITLE},
+        {"one-triangle baseline", {options.baseline, "--triangle"}, BASELINE_TITLE},
+    };
+    std::vector<RunResult> runs[PROGRAMS];
     std::map<std::string, std::vector<double>> frame_times;
 
     try {
         xharness::XvfbServer server;
         xharness::XSession x(server.display());
-        std::fprintf(stderr, "bench: Xvfb on %s; %d runs of each program, about %d s a run\n", server.display().c_str(),
-                     options.runs, options.idle_seconds + 6);
+        std::fprintf(stderr, "bench: Xvfb on %s; %d runs of each of %d programs, about %d s a run\n",
+                     server.display().c_str(), options.runs, PROGRAMS, options.idle_seconds + 6);
 
-        // One run of each first, thrown away, so the file cache is warm for both.
-        measure_run(viewer, options, x, server.display());
-        measure_run(baseline, options, x, server.display());
+        // One run of each first, thrown away, so the file cache is warm for all.
+        for (const Program& program : programs) {
+            measure_run(program, options, x, server.display());
+        }
 
-        // Alternating order, so a slow spell on the machine hurts both alike.
+        // The order turns round from run to run, so a slow spell on the
+        // machine falls on every program alike.
         for (int r = 0; r < options.runs; r++) {
-            const bool viewer_first = r % 2 == 0;
-            for (int k = 0; k < 2; k++) {
-                const bool is_viewer = (k == 0) == viewer_first;
-                const Program& program = is_viewer ? viewer : baseline;
-                std::fprintf(stderr, "bench: run %d/%d: %s\n", r + 1, options.runs, program.label.c_str());
-                RunResult result = measure_run(program, options, x, server.display());
+            for (int k = 0; k < PROGRAMS; k++) {
+                const int p = (r + k) % PROGRAMS;
+                std::fprintf(stderr, "bench: run %d/%d: %s\n", r + 1, options.runs, programs[p].label.c_str());
+                RunResult result = measure_run(programs[p], options, x, server.display());
                 if (result.latency_missed > 0) {
                     std::fprintf(stderr, "bench: %s: %d motion events drew no frame within 1 s\n",
-                                 program.label.c_str(), result.latency_missed);
+                                 programs[p].label.c_str(), result.latency_missed);
                 }
-                (is_viewer ? viewer_runs : baseline_runs).push_back(std::move(result));
+                runs[p].push_back(std::move(result));
             }
         }
         std::fprintf(stderr, "bench: frame cost (Google Benchmark, %d repetitions)\n", options.frame_repetitions);
@@ -555,64 +622,74 @@ int main(int argc, char** argv)
     // Every run's own figures, for a closer look.
     {
         std::ofstream raw(options.out_dir + "/runs.tsv");
-        raw << "program\tstartup_ms\tstartup_frames\tidle_frames\tidle_cpu_ms\tlatency_median_ms\tlatency_missed"
-               "\tflood_frames\tflood_tail_ms\tpeak_mib\n";
-        for (int is_viewer = 1; is_viewer >= 0; is_viewer--) {
-            for (const RunResult& r : is_viewer ? viewer_runs : baseline_runs) {
-                raw << (is_viewer ? "viewer" : "baseline") << "\t" << r.startup_ms << "\t" << r.startup_frames << "\t"
-                    << r.idle_frames << "\t" << r.idle_cpu_ms << "\t" << summarise(r.latency_ms).median << "\t"
-                    << r.latency_missed << "\t" << r.flood_frames << "\t" << r.flood_tail_ms << "\t" << r.peak_mib
-                    << "\n";
+        raw << "program\tstartup_ms\tstartup_frames\tidle_frames\tidle_cpu_ms\tcpu_before_idle_ms"
+               "\tlatency_median_ms\tlatency_missed\tflood_frames\tflood_tail_ms\tpeak_mib\n";
+        for (int p = 0; p < PROGRAMS; p++) {
+            for (const RunResult& r : runs[p]) {
+                raw << programs[p].label << "\t" << r.startup_ms << "\t" << r.startup_frames << "\t" << r.idle_frames
+                    << "\t" << r.idle_cpu_ms << "\t" << r.cpu_before_idle_ms << "\t" << summarise(r.latency_ms).median
+                    << "\t" << r.latency_missed << "\t" << r.flood_frames << "\t" << r.flood_tail_ms << "\t"
+                    << r.peak_mib << "\n";
             }
         }
     }
 
-    const std::vector<double> viewer_latency = all_latencies(viewer_runs);
-    const std::vector<double> baseline_latency = all_latencies(baseline_runs);
-    const auto startup = [](const RunResult& r) { return r.startup_ms; };
-    const auto flood_frames = [](const RunResult& r) { return static_cast<double>(r.flood_frames); };
-    const auto flood_tail = [](const RunResult& r) { return r.flood_tail_ms; };
-    const auto idle_frames = [](const RunResult& r) { return static_cast<double>(r.idle_frames); };
-    const auto idle_cpu = [](const RunResult& r) { return r.idle_cpu_ms; };
-    const auto peak = [](const RunResult& r) { return r.peak_mib; };
-
-    const std::string events = std::to_string(options.latency_events);
-    const std::string flood = std::to_string(options.flood_events);
+    std::vector<double> latency[PROGRAMS];
+    for (int p = 0; p < PROGRAMS; p++) {
+        latency[p] = all_latencies(runs[p]);
+    }
+    // A row from one figure of every run of each program.
+    const auto per_run = [&](const std::string& name, double RunResult::*field, int decimals, Goal goal) {
+        return Row{name,
+                   summarise(collect(runs[VIEWER], field)),
+                   summarise(collect(runs[BASELINE], field)),
+                   summarise(collect(runs[TRIANGLE], field)),
+                   decimals,
+                   goal};
+    };
+    const auto frame_cost = [&](const std::string& name, const std::string& viewer_benchmark) {
+        return Row{name,
+                   summarise(frame_times[viewer_benchmark]),
+                   summarise(frame_times["clear_and_swap"]),
+                   summarise(frame_times["clear_triangle_and_swap"]),
+                   0,
+                   Goal::RATIO_1_5};
+    };
     const std::string idle = std::to_string(options.idle_seconds);
-    std::vector<Row> rows = {
-        {"start-up to first swap (ms)", summarise(collect(viewer_runs, startup)),
-         summarise(collect(baseline_runs, startup)), 1, "<= 1.10 x"},
-        {"input to frame (ms, all " + events + " x " + std::to_string(options.runs) + " events)",
-         summarise(viewer_latency), summarise(baseline_latency), 2, "<= 1.10 x"},
-        {"input to frame, 95th percentile (ms)", one_value(percentile(viewer_latency, 0.95)),
-         one_value(percentile(baseline_latency, 0.95)), 2, ""},
-        {"frame cost, at rest (us)", summarise(frame_times["draw_frame_at_rest"]),
-         summarise(frame_times["clear_and_swap"]), 0, "<= 1.5 x"},
-        {"frame cost, during a drag (us)", summarise(frame_times["draw_frame_dragging"]),
-         summarise(frame_times["clear_and_swap"]), 0, "<= 1.5 x"},
-        {"flood: frames for " + flood + " events", summarise(collect(viewer_runs, flood_frames)),
-         summarise(collect(baseline_runs, flood_frames)), 0, "<= baseline"},
-        {"flood: last event to last frame (ms)", summarise(collect(viewer_runs, flood_tail)),
-         summarise(collect(baseline_runs, flood_tail)), 1, "<= 50 ms"},
-        {"idle " + idle + " s: frames", summarise(collect(viewer_runs, idle_frames)),
-         summarise(collect(baseline_runs, idle_frames)), 0, "0"},
-        {"idle " + idle + " s: CPU time (ms)", summarise(collect(viewer_runs, idle_cpu)),
-         summarise(collect(baseline_runs, idle_cpu)), 2, "< 10 ms"},
-        {"peak memory, VmHWM (MiB)", summarise(collect(viewer_runs, peak)), summarise(collect(baseline_runs, peak)), 1,
-         "<= 1.10 x"},
+    const std::vector<Row> rows = {
+        per_run("start-up to first swap (ms)", &RunResult::startup_ms, 1, Goal::RATIO_1_10),
+        {"input to frame (ms), " + std::to_string(options.latency_events) + " events a run", summarise(latency[VIEWER]),
+         summarise(latency[BASELINE]), summarise(latency[TRIANGLE]), 2, Goal::RATIO_1_10},
+        {"input to frame, 95th percentile (ms)", one_value(percentile(latency[VIEWER], 0.95)),
+         one_value(percentile(latency[BASELINE], 0.95)), one_value(percentile(latency[TRIANGLE], 0.95)), 2, Goal::NONE},
+        frame_cost("frame cost, at rest (us)", "draw_frame_at_rest"),
+        frame_cost("frame cost, during a drag (us)", "draw_frame_dragging"),
+        per_run("flood: frames for " + std::to_string(options.flood_events) + " events", &RunResult::flood_frames, 0,
+                Goal::AT_MOST_BASELINE),
+        per_run("flood: last event to last frame (ms)", &RunResult::flood_tail_ms, 1, Goal::TAIL_50_MS),
+        per_run("idle " + idle + " s: frames", &RunResult::idle_frames, 0, Goal::ZERO),
+        per_run("idle " + idle + " s: CPU time (ms)", &RunResult::idle_cpu_ms, 2, Goal::UNDER_10_MS),
+        per_run("peak memory, VmHWM (MiB)", &RunResult::peak_mib, 1, Goal::RATIO_1_10),
     };
     const std::string table = render_table(rows);
     std::ofstream(options.out_dir + "/table.md") << table;
     std::printf("\n%s\n", table.c_str());
 
-    write_distribution(options.out_dir + "/latency-viewer.dat", viewer_latency);
-    write_distribution(options.out_dir + "/latency-baseline.dat", baseline_latency);
+    write_distribution(options.out_dir + "/latency-viewer.dat", latency[VIEWER]);
+    write_distribution(options.out_dir + "/latency-baseline.dat", latency[BASELINE]);
+    write_distribution(options.out_dir + "/latency-triangle.dat", latency[TRIANGLE]);
     const std::string png = options.out_dir + "/bench-input-to-frame.png";
-    if (plot_latency(options, png, summarise(viewer_latency), summarise(baseline_latency))) {
-        std::printf("Plot: %s\nTable, per-run figures and raw samples: %s/\n", png.c_str(), options.out_dir.c_str());
-    } else {
+    // The slowest 1 % of events, stragglers from other work on the machine,
+    // would stretch the axis well past the body of the distributions.
+    double x_max = 0;
+    for (const std::vector<double>& l : latency) {
+        x_max = std::max(x_max, 1.25 * percentile(l, 0.99));
+    }
+    if (!plot_latency(options, png, summarise(latency[VIEWER]), summarise(latency[BASELINE]),
+                      summarise(latency[TRIANGLE]), x_max)) {
         std::fprintf(stderr, "bench: gnuplot failed; no plot (scripts/setup.sh bench installs it)\n");
         return 1;
     }
+    std::printf("Plot: %s\nTable, per-run figures and raw samples: %s/\n", png.c_str(), options.out_dir.c_str());
     return 0;
 }

@@ -1,7 +1,7 @@
 // bench-frame-cost: the time to draw one frame to completion at 640 x 480 on
 // the machine's Mesa driver, on a private Xvfb: the viewer's draw_frame (as
 // it stands after start-up, and in the middle of a drag) against a bare
-// clear and swap. Every iteration ends with glFinish, so the clock stops
+// clear and swap, and a clear, one small triangle and a swap. Every iteration ends with glFinish, so the clock stops
 // only when the frame is really done.
 //
 //   bench-frame-cost [--samples=FILE] [Google Benchmark flags...]
@@ -32,6 +32,29 @@ void clear_and_swap(benchmark::State& state)
 {
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glutSwapBuffers();
+        glFinish();
+    }
+}
+
+// The least a frame that draws anything costs: one small triangle.
+void clear_triangle_and_swap(benchmark::State& state)
+{
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glBegin(GL_TRIANGLES);  // in clip space: a few pixels near the centre
+        glVertex2f(0.0f, 0.0f);
+        glVertex2f(0.02f, 0.0f);
+        glVertex2f(0.0f, 0.02f);
+        glEnd();
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
         glutSwapBuffers();
         glFinish();
     }
@@ -100,6 +123,7 @@ template <typename F> void without_stdout(F f)
 }  // namespace
 
 BENCHMARK(clear_and_swap)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(clear_triangle_and_swap)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(draw_frame_at_rest)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(draw_frame_dragging)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
