@@ -2,8 +2,8 @@
 // and reads its pixels back.
 #include "xharness.h"
 
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <limits.h>
