@@ -60,11 +60,11 @@ struct Options {
     std::string plot_script = BENCH_PLOT_SCRIPT;
     std::vector<std::string> env;  // NAME=VALUE for every measured program
     std::string out_dir = "bench-results";
-    int runs = 5;               // measured runs of each program
-    int idle_seconds = 10;      // length of the idle window
-    int latency_events = 300;   // paced motion events per run
-    int flood_events = 2000;    // unpaced motion events per run
-    int frame_repetitions = 9;  // Google Benchmark repetitions of each frame
+    int runs = 5;                // measured runs of each program
+    int idle_seconds = 10;       // length of the idle window
+    int latency_events = 300;    // paced motion events per run
+    int flood_events = 2000;     // unpaced motion events per run
+    int frame_repetitions = 21;  // Google Benchmark repetitions of each frame
 };
 
 int64_t now_ns()
@@ -477,13 +477,14 @@ Summary one_value(double v)
     return Summary{v, v, v};
 }
 
-// Runs bench-frame-cost and returns each benchmark's per-repetition times (µs).
+// Runs bench-frame-cost and returns each benchmark's per-repetition wall
+// times, and under "NAME/cpu" its CPU times (µs).
 std::map<std::string, std::vector<double>> measure_frame_cost(const Options& options)
 {
     const std::string samples = options.out_dir + "/frame-cost-samples.txt";
     xharness::ChildProcess child({options.frame_cost, "--samples=" + samples,
                                   "--benchmark_repetitions=" + std::to_string(options.frame_repetitions),
-                                  "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.5",
+                                  "--benchmark_enable_random_interleaving=true", "--benchmark_min_time=0.2",
                                   "--benchmark_color=false"},
                                  options.env);
     const int status = child.wait_exit(Milliseconds(600000));
@@ -494,9 +495,11 @@ std::map<std::string, std::vector<double>> measure_frame_cost(const Options& opt
     std::map<std::string, std::vector<double>> times;
     std::ifstream in(samples);
     std::string name;
-    double microseconds;
-    while (in >> name >> microseconds) {
-        times[name].push_back(microseconds);
+    double wall;
+    double cpu;
+    while (in >> name >> wall >> cpu) {
+        times[name].push_back(wall);
+        times[name + "/cpu"].push_back(cpu);
     }
     return times;
 }
@@ -647,13 +650,14 @@ int main(int argc, char** argv)
                    decimals,
                    goal};
     };
-    const auto frame_cost = [&](const std::string& name, const std::string& viewer_benchmark) {
+    const auto frame_cost = [&](const std::string& name, const std::string& viewer_benchmark, const std::string& suffix,
+                                Goal goal) {
         return Row{name,
-                   summarise(frame_times[viewer_benchmark]),
-                   summarise(frame_times["clear_and_swap"]),
-                   summarise(frame_times["clear_triangle_and_swap"]),
+                   summarise(frame_times[viewer_benchmark + suffix]),
+                   summarise(frame_times["clear_and_swap" + suffix]),
+                   summarise(frame_times["clear_triangle_and_swap" + suffix]),
                    0,
-                   Goal::RATIO_1_5};
+                   goal};
     };
     const std::string idle = std::to_string(options.idle_seconds);
     const std::vector<Row> rows = {
@@ -662,8 +666,9 @@ int main(int argc, char** argv)
          summarise(latency[BASELINE]), summarise(latency[TRIANGLE]), 2, Goal::RATIO_1_10},
         {"input to frame, 95th percentile (ms)", one_value(percentile(latency[VIEWER], 0.95)),
          one_value(percentile(latency[BASELINE], 0.95)), one_value(percentile(latency[TRIANGLE], 0.95)), 2, Goal::NONE},
-        frame_cost("frame cost, at rest (us)", "draw_frame_at_rest"),
-        frame_cost("frame cost, during a drag (us)", "draw_frame_dragging"),
+        frame_cost("frame cost, at rest (us)", "draw_frame_at_rest", "", Goal::RATIO_1_5),
+        frame_cost("frame cost, during a drag (us)", "draw_frame_dragging", "", Goal::RATIO_1_5),
+        frame_cost("frame cost, at rest: CPU of all threads (us)", "draw_frame_at_rest", "/cpu", Goal::NONE),
         per_run("flood: frames for " + std::to_string(options.flood_events) + " events", &RunResult::flood_frames, 0,
                 Goal::AT_MOST_BASELINE),
         per_run("flood: last event to last frame (ms)", &RunResult::flood_tail_ms, 1, Goal::TAIL_50_MS),

@@ -7,7 +7,8 @@
 //   bench-frame-cost [--samples=FILE] [Google Benchmark flags...]
 //
 // With --samples, each repetition's mean time per frame is also written to
-// FILE as "name microseconds" lines, for the bench driver's table.
+// FILE as "name wall_us cpu_us" lines, for the bench driver's table. The CPU
+// time is the whole process's: llvmpipe rasterizes on threads of its own.
 #include "scene.h"
 #include "xharness.h"
 
@@ -80,7 +81,7 @@ void draw_frame_dragging(benchmark::State& state)
     scene.is_rotating = false;
 }
 
-// The console report, plus each repetition's time per frame in microseconds.
+// The console report, plus each repetition's wall and CPU time per frame.
 class SampleReporter : public benchmark::ConsoleReporter {
   public:
     explicit SampleReporter(FILE* samples) : samples_(samples) {}
@@ -95,9 +96,9 @@ class SampleReporter : public benchmark::ConsoleReporter {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) {
                 continue;
             }
-            const double microseconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e6;
-            std::fprintf(samples_, "%s %.3f\n", run.run_name.function_name.c_str(), microseconds);
+            const double to_microseconds = 1e6 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            std::fprintf(samples_, "%s %.3f %.3f\n", run.run_name.function_name.c_str(),
+                         run.GetAdjustedRealTime() * to_microseconds, run.GetAdjustedCPUTime() * to_microseconds);
         }
         std::fflush(samples_);
     }
@@ -122,10 +123,10 @@ template <typename F> void without_stdout(F f)
 
 }  // namespace
 
-BENCHMARK(clear_and_swap)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(clear_triangle_and_swap)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(draw_frame_at_rest)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(draw_frame_dragging)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(clear_and_swap)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(clear_triangle_and_swap)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(draw_frame_at_rest)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(draw_frame_dragging)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
