@@ -237,6 +237,12 @@ RunResult measure_run(const Program& program, const Options& options, xharness::
     if (window == 0) {
         throw std::runtime_error(program.label + ": no window titled \"" + program.title + "\"");
     }
+    int width;
+    int height;
+    x.window_size(window, width, height);
+    if (width != 640 || height != 480) {  // the comparison holds only for the same window
+        throw std::runtime_error(program.label + ": window is " + std::to_string(width) + "x" + std::to_string(height));
+    }
     x.focus(window);
 
     // Idle: the start-up frames are over once nothing is drawn for half a
