@@ -1,0 +1,73 @@
+#!/bin/bash
+# Style and static checks over every C++ file of src/, tools/, tests/, bench/
+# and fuzz/ that git tracks or would add: clang-format in check mode with the
+# repository's .clang-format, then clang-tidy with its .clang-tidy, each
+# translation unit with the flags of its build.
+#
+#   scripts/lint.sh BUILD_DIR   (BUILD_DIR holds compile_commands.json)
+#
+# Exit status 0 only when both are clean.
+set -euo pipefail
+
+if [ $# -ne 1 ] || [ ! -f "$1/compile_commands.json" ]; then
+    echo "usage: $0 BUILD_DIR   (configured with -DCMAKE_EXPORT_COMPILE_COMMANDS=ON)" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=${JOBS:-$(nproc)}
+
+files=()
+while IFS= read -r file; do
+    [ -f "$file" ] && files+=("$file")  # skip files deleted but not yet committed
+done < <(git ls-files --cached --others --exclude-standard -- src tools tests bench fuzz |
+    grep -E '\.(cpp|cc|cxx|h|hpp)$' | sort -u)
+sources=()
+for file in "${files[@]}"; do
+    case "$file" in *.cpp | *.cc | *.cxx) sources+=("$file") ;; esac
+done
+if [ ${#files[@]} -eq 0 ]; then
+    echo "lint: no C++ files found" >&2
+    exit 1
+fi
+
+status=0
+
+echo "lint: clang-format on ${#files[@]} files"
+if ! clang-format --dry-run --Werror "${files[@]}"; then
+    echo "lint: clang-format wants changes above; apply them with: clang-format -i FILE..." >&2
+    status=1
+fi
+
+# A source the build does not compile gets flags guessed from its
+# neighbours; say so, since a guess can miss include paths.
+for file in "${sources[@]}"; do
+    if ! grep -qF "\"file\": \"$root/$file\"" "$build/compile_commands.json"; then
+        echo "lint: note: $file is not in $build/compile_commands.json; clang-tidy guesses its flags"
+    fi
+done
+
+echo "lint: clang-tidy on ${#sources[@]} translation units ($jobs at a time)"
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+export build logs
+# One log per file, printed whole when the file has findings.
+printf '%s\0' "${sources[@]}" | xargs -0 -P "$jobs" -I{} sh -c '
+    log="$logs/$(printf %s "$1" | tr / _).log"
+    if ! clang-tidy -p "$build" --quiet "$1" >"$log" 2>&1; then
+        echo "$1" >>"$logs/failed"
+    fi' sh {}
+if [ -f "$logs/failed" ]; then
+    while IFS= read -r file; do
+        echo "---- $file"
+        grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' "$logs/$(printf %s "$file" | tr / _).log" || true
+    done < <(sort "$logs/failed")
+    echo "lint: clang-tidy findings in $(wc -l <"$logs/failed") files" >&2
+    status=1
+fi
+
+if [ "$status" -eq 0 ]; then
+    echo "lint: clean"
+fi
+exit "$status"
