@@ -4,11 +4,13 @@
 // clear and swap, and a clear, one small triangle and a swap. Every iteration ends with glFinish, so the clock stops
 // only when the frame is really done.
 //
-//   bench-frame-cost [--samples=FILE] [Google Benchmark flags...]
+//   bench-frame-cost [--samples=FILE] [--frames=N] [Google Benchmark flags...]
 //
 // With --samples, each repetition's mean time per frame is also written to
 // FILE as "name wall_us cpu_us" lines, for the bench driver's table. The CPU
 // time is the whole process's: llvmpipe rasterizes on threads of its own.
+// With --frames, every benchmark draws exactly N frames, as instruction
+// counting (bench/count_frame_instructions.sh) needs.
 #include "scene.h"
 #include "xharness.h"
 
@@ -121,20 +123,37 @@ template <typename F> void without_stdout(F f)
     close(saved);
 }
 
-}  // namespace
+// Every frame benchmark, timed by the wall clock and by the whole process's
+// CPU time; with frames > 0, each runs exactly that many frames.
+void register_frames(long frames)
+{
+    const std::pair<const char*, void (*)(benchmark::State&)> all[] = {
+        {"clear_and_swap", clear_and_swap},
+        {"clear_triangle_and_swap", clear_triangle_and_swap},
+        {"draw_frame_at_rest", draw_frame_at_rest},
+        {"draw_frame_dragging", draw_frame_dragging},
+    };
+    for (const auto& [name, function] : all) {
+        benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(name, function);
+        b->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+        if (frames > 0) {
+            b->Iterations(frames);
+        }
+    }
+}
 
-BENCHMARK(clear_and_swap)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(clear_triangle_and_swap)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(draw_frame_at_rest)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(draw_frame_dragging)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMicrosecond);
+}  // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     std::string samples_path;
+    long frames = 0;
     for (int i = 1; i < argc; i++) {
         if (std::strncmp(argv[i], "--samples=", 10) == 0) {
             samples_path = argv[i] + 10;
+        } else if (std::strncmp(argv[i], "--frames=", 9) == 0 && std::atol(argv[i] + 9) > 0) {
+            frames = std::atol(argv[i] + 9);
         } else {
             std::fprintf(stderr, "bench-frame-cost: unknown argument %s\n", argv[i]);
             return 2;
@@ -175,6 +194,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    register_frames(frames);
     SampleReporter reporter(samples);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
