@@ -463,6 +463,7 @@ std::string render_table(const std::vector<Row>& rows)
 std::vector<double> collect(const std::vector<RunResult>& runs, double RunResult::*field)
 {
     std::vector<double> values;
+    values.reserve(runs.size());
     for (const RunResult& run : runs) {
         values.push_back(run.*field);
     }
