@@ -1,0 +1,243 @@
+// The built viewer when the display is missing or goes away, and when a
+// drag runs far outside its window: it must fail cleanly or carry on with
+// finite matrices, never crash, hang or spin.
+#include "reliability_support.h"
+#include "viewer_session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ostream>
+#include <stdexcept>
+#include <thread>
+
+namespace viewer_test {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long elapsed_ms(Clock::time_point since)
+{
+    return static_cast<long>(std::chrono::duration_cast<Milliseconds>(Clock::now() - since).count());
+}
+
+// A display number on which nothing answers, held for the test's life: X
+// servers, Xvfb -displayfd included, skip a number whose lock file names a
+// live process, so no server of a test running alongside can take it.
+class UnusedDisplay {
+  public:
+    UnusedDisplay()
+    {
+        for (int n = 1000; n < 2000; n++) {
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) {
+                continue;  // a socket is there, perhaps live
+            }
+            const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0444);
+            if (fd < 0) {
+                continue;  // held by a server, or by another test
+            }
+            char pid[16];
+            const int length = std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+            const bool written = write(fd, pid, static_cast<size_t>(length)) == length;
+            close(fd);
+            if (!written) {
+                unlink(lock.c_str());
+                continue;
+            }
+            lock_ = lock;
+            name_ = ":" + std::to_string(n);
+            return;
+        }
+        throw std::runtime_error("no free display number in 1000..1999");
+    }
+    ~UnusedDisplay() { unlink(lock_.c_str()); }
+    UnusedDisplay(const UnusedDisplay&) = delete;
+    UnusedDisplay& operator=(const UnusedDisplay&) = delete;
+
+    const std::string& name() const { return name_; }
+
+  private:
+    std::string lock_;
+    std::string name_;
+};
+
+struct NoDisplayCase {
+    const char* name;
+    bool display_from_option;  // -display on the command line, or DISPLAY
+    bool empty;                // an empty name, or that of a dead server
+};
+
+// Test names carry the case's name, not its bytes.
+void PrintTo(const NoDisplayCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NoDisplay : public ::testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(NoDisplay, GlutReportsItAndTheViewerExitsAtOnce)
+{
+    const NoDisplayCase& c = GetParam();
+    const UnusedDisplay unused;
+    const std::string display = c.empty ? std::string() : unused.name();
+    std::vector<std::string> command = {VIEWER_PATH};
+    // DISPLAY is always set, so the test's own display never leaks in.
+    std::vector<std::string> env = {"DISPLAY=" + (c.display_from_option ? std::string() : display)};
+    if (c.display_from_option) {
+        command.push_back("-display");
+        command.push_back(display);
+    }
+
+    const auto start = Clock::now();
+    xharness::ChildProcess viewer(command, env);
+    const int status = viewer.wait_exit(Milliseconds(5000));
+    const long took = elapsed_ms(start);
+
+    ASSERT_NE(status, -1) << "still running after 5 s; stderr: " << viewer.stderr_text();
+    EXPECT_LT(took, 5000);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr: " << viewer.stderr_text();
+    EXPECT_NE(WEXITSTATUS(status), 0);
+    EXPECT_EQ(viewer.stdout_text(), "");
+    // freeglut's own words, naming the display it tried.
+    EXPECT_NE(viewer.stderr_text().find("freeglut"), std::string::npos) << viewer.stderr_text();
+    EXPECT_NE(viewer.stderr_text().find("failed to open display '" + display + "'"), std::string::npos)
+        << viewer.stderr_text();
+    RecordProperty("exit_ms", std::to_string(took));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, NoDisplay,
+                         ::testing::Values(NoDisplayCase{"EmptyDisplayVariable", false, true},
+                                           NoDisplayCase{"DisplayVariableNamesNoServer", false, false},
+                                           NoDisplayCase{"DisplayOptionNamesNoServer", true, false}),
+                         [](const ::testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
+
+TEST(ServerLoss, ViewerExitsSoonNonZeroAndWithoutSpinningWhenTheServerDiesMidDrag)
+{
+    ViewerSession session;
+    survive_lost_connection(session.x().display());
+    const pid_t pid = session.viewer().pid();
+
+    session.move_to(320, 240);
+    session.x().button_down(1);
+    for (int i = 1; i <= 20; i++) {
+        session.move_to(320 + 7 * i, 240 - 3 * i);
+    }
+    ASSERT_EQ(check_dump(session.dump_matrix()), "");  // the drag is live
+
+    const long cpu_before = cpu_time_ms(pid);
+    const auto killed = Clock::now();
+    session.server().kill_now();
+
+    // Watch it until it is a zombie: its CPU time is still readable then.
+    long cpu_after = cpu_before;
+    while (elapsed_ms(killed) < 3000) {
+        const char state = process_state(pid);
+        const long cpu = cpu_time_ms(pid);
+        if (cpu >= 0) {
+            cpu_after = cpu;
+        }
+        if (state == 'Z' || state == 0) {
+            break;
+        }
+        std::this_thread::sleep_for(Milliseconds(5));
+    }
+    const long took = elapsed_ms(killed);
+    const int status = session.viewer().wait_exit(Milliseconds(100));
+
+    ASSERT_NE(status, -1) << "still running " << took << " ms after the server died";
+    EXPECT_LT(took, 3000);
+    EXPECT_NE(status, 0) << "exited cleanly as if nothing had happened";
+    // Spinning would burn about as much CPU time as passed; an orderly exit,
+    // a leak check included, takes a small part of it.
+    const long cpu_used = cpu_after - cpu_before;
+    EXPECT_LT(cpu_used, took / 2 + 100) << "CPU " << cpu_used << " ms in " << took << " ms";
+    RecordProperty("exit_ms", std::to_string(took));
+    RecordProperty("cpu_ms", std::to_string(cpu_used));
+    std::printf("server killed mid-drag: exit after %ld ms, %ld ms CPU, status %s %d; stderr:\n%s\n", took, cpu_used,
+                WIFEXITED(status) ? "exit" : "signal", WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status),
+                session.viewer().stderr_text().c_str());
+}
+
+// A screen much larger than the window, which is placed in the middle, so
+// the pointer can go thousands of pixels past each edge.
+constexpr int SCREEN = 8192;
+
+struct Placement {
+    const char* name;
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+void PrintTo(const Placement& p, std::ostream* out)
+{
+    *out << p.width << "x" << p.height << "+" << p.x << "+" << p.y;
+}
+
+class FarDrag : public ::testing::TestWithParam<Placement> {};
+
+TEST_P(FarDrag, EveryDumpStaysFiniteAndARotation)
+{
+    const Placement& p = GetParam();
+    Launch launch;
+    launch.screen = std::to_string(SCREEN) + "x" + std::to_string(SCREEN) + "x24";
+    ViewerRun run(launch);
+    run.place(p.x, p.y, p.width, p.height);
+
+    // Window pixels of the screen's corners and edge midpoints, all far
+    // outside the window (negative beyond the top and left).
+    const int left = -p.x;
+    const int top = -p.y;
+    const int right = SCREEN - 1 - p.x;
+    const int bottom = SCREEN - 1 - p.y;
+    const int mid_x = p.width / 2;
+    const int mid_y = p.height / 2;
+    const int targets[][2] = {{left, mid_y},  {left, top},     {mid_x, top},    {right, top},
+                              {right, mid_y}, {right, bottom}, {mid_x, bottom}, {left, bottom},
+                              {right, top},   {left, bottom},  {mid_x, mid_y}};
+
+    run.pointer_at(mid_x, mid_y);
+    run.x().button_down(1);
+    int from_x = mid_x;
+    int from_y = mid_y;
+    int dumps = 0;
+    for (const auto& target : targets) {
+        // Big jumps, then the last stretch one pixel at a time, where the
+        // lifted points lie far out on the ball's flat sheet.
+        for (int i = 1; i <= 8; i++) {
+            run.pointer_at(from_x + (target[0] - from_x) * i / 8, from_y + (target[1] - from_y) * i / 8);
+        }
+        for (int i = 0; i < 8; i++) {
+            run.pointer_at(target[0] + (i % 2), target[1] - (i / 2) % 2);
+        }
+        from_x = target[0];
+        from_y = target[1];
+        const std::string problem = check_dump(run.dump_matrix());
+        ASSERT_EQ(problem, "") << "after dragging to (" << target[0] << ", " << target[1] << ")";
+        dumps++;
+    }
+    run.x().button_up(1);
+    // Later dumps, after the release and after more input, stay sound.
+    ASSERT_EQ(check_dump(run.dump_matrix()), "");
+    run.x().key("Left");
+    run.x().key("Up");
+    ASSERT_EQ(check_dump(run.dump_matrix()), "");
+    EXPECT_EQ(run.quit(), 0) << run.viewer().stderr_text();
+    EXPECT_EQ(dumps, 11);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reliability, FarDrag,
+                         ::testing::Values(Placement{"FullSizeWindowMidScreen", 3776, 3856, 640, 480},
+                                           Placement{"OnePixelWindowMidScreen", 4096, 4096, 1, 1},
+                                           Placement{"ThinWindowAtTheCorner", 0, 0, 1, 480},
+                                           Placement{"LargeWindowOffCentre", 1000, 2000, 6000, 4000}),
+                         [](const ::testing::TestParamInfo<Placement>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace viewer_test
