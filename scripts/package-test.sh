@@ -42,7 +42,7 @@ cleanup() {
         wait "$xvfb_pid" 2>/dev/null || true
     fi
     if [ "$installed_by_us" = yes ] && dpkg-query -W "$package" >/dev/null 2>&1; then
-        if ! DEBIAN_FRONTEND=noninteractive timeout 300 apt-get purge -y -q "$package" >"$tmp/purge.log" 2>&1; then
+        if ! DEBIAN_FRONTEND=noninteractive timeout 300 apt-get -o DPkg::Lock::Timeout=120 purge -y -q "$package" >"$tmp/purge.log" 2>&1; then
             cat "$tmp/purge.log" >&2
             echo "package-test: FAILED to remove $package" >&2
             status=1
@@ -131,7 +131,7 @@ done
 # --- Installed ------------------------------------------------------------
 step "apt-get install $(basename "$deb")"
 installed_by_us=yes
-DEBIAN_FRONTEND=noninteractive timeout 300 apt-get install -y -q --no-install-recommends "$deb" \
+DEBIAN_FRONTEND=noninteractive timeout 300 apt-get -o DPkg::Lock::Timeout=120 install -y -q --no-install-recommends "$deb" \
     >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log" >&2; fail "apt-get could not install the package"; }
 is_installed || fail "dpkg does not list $package as installed"
 [ -x /usr/bin/transform-viewer ] || fail "/usr/bin/transform-viewer is missing after the install"
@@ -186,7 +186,7 @@ cmp -s "$tmp/expected" "$tmp/stdout" || fail "the program printed more than the 
 echo "  start-up output exact, window shown, exit status 0 after Escape"
 
 step "apt-get purge $package"
-DEBIAN_FRONTEND=noninteractive timeout 300 apt-get purge -y -q "$package" >"$tmp/purge.log" 2>&1 ||
+DEBIAN_FRONTEND=noninteractive timeout 300 apt-get -o DPkg::Lock::Timeout=120 purge -y -q "$package" >"$tmp/purge.log" 2>&1 ||
     { cat "$tmp/purge.log" >&2; fail "apt-get could not remove the package"; }
 installed_by_us=no
 dpkg-query -W "$package" >/dev/null 2>&1 && fail "dpkg still knows $package after the purge"
