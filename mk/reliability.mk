@@ -38,7 +38,8 @@ fuzz-build: setup-reliability
 	cmake --build $(FUZZ_BUILD_DIR) -j $(JOBS) --target trackball_fuzz
 	mkdir -p $(FUZZ_BUILD_DIR)/artifacts
 
-# A fixed seed and a fresh corpus each time, so every run does the same work.
+# Bounded: a fixed number of inputs from a fixed seed, starting each time
+# from the seed corpus alone.
 fuzz-check: fuzz-build
 	rm -rf $(FUZZ_BUILD_DIR)/check-corpus
 	mkdir -p $(FUZZ_BUILD_DIR)/check-corpus
