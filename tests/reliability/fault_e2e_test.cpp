@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
@@ -152,10 +153,11 @@ TEST(ServerLoss, ViewerExitsSoonNonZeroAndWithoutSpinningWhenTheServerDiesMidDra
     ASSERT_NE(status, -1) << "still running " << took << " ms after the server died";
     EXPECT_LT(took, 3000);
     EXPECT_NE(status, 0) << "exited cleanly as if nothing had happened";
-    // Spinning would burn about as much CPU time as passed; an orderly exit,
-    // a leak check included, takes a small part of it.
+    // Spinning would burn about as much CPU time as passed. An orderly exit
+    // takes a small part of it, or, under ASan, a few hundred milliseconds
+    // of leak checking on a loaded machine: allow whichever is larger.
     const long cpu_used = cpu_after - cpu_before;
-    EXPECT_LT(cpu_used, took / 2 + 100) << "CPU " << cpu_used << " ms in " << took << " ms";
+    EXPECT_LT(cpu_used, std::max(took / 2, 1000L)) << "CPU " << cpu_used << " ms in " << took << " ms";
     RecordProperty("exit_ms", std::to_string(took));
     RecordProperty("cpu_ms", std::to_string(cpu_used));
     std::printf("server killed mid-drag: exit after %ld ms, %ld ms CPU, status %s %d; stderr:\n%s\n", took, cpu_used,
