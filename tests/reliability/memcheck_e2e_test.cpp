@@ -51,17 +51,21 @@ std::string element(const std::string& xml, const std::string& tag, size_t from 
     return xml.substr(start + open.size(), stop - start - open.size());
 }
 
+// The texts of every <tag> element in `xml`, in order.
+std::vector<std::string> elements(const std::string& xml, const std::string& tag)
+{
+    std::vector<std::string> found;
+    size_t at = 0;
+    for (std::string next = element(xml, tag, at, &at); !next.empty(); next = element(xml, tag, at, &at)) {
+        found.push_back(next);
+    }
+    return found;
+}
+
 std::vector<Report> parse_reports(const std::string& xml)
 {
     std::vector<Report> reports;
-    size_t at = 0;
-    while (true) {
-        size_t next = 0;
-        const std::string error = element(xml, "error", at, &next);
-        if (error.empty()) {
-            break;
-        }
-        at = next;
+    for (const std::string& error : elements(xml, "error")) {
         Report report;
         report.kind = element(error, "kind");
         report.text = element(error, "what");
@@ -71,15 +75,7 @@ std::vector<Report> parse_reports(const std::string& xml)
         const std::string bytes = element(error, "leakedbytes");
         report.leaked_bytes = bytes.empty() ? 0 : std::stol(bytes);
         // The first stack is where the error happened or the block came from.
-        const std::string stack = element(error, "stack");
-        size_t frame_at = 0;
-        while (true) {
-            size_t frame_end = 0;
-            const std::string frame = element(stack, "frame", frame_at, &frame_end);
-            if (frame.empty()) {
-                break;
-            }
-            frame_at = frame_end;
+        for (const std::string& frame : elements(element(error, "stack"), "frame")) {
             report.stack.push_back(Frame{element(frame, "obj"), element(frame, "fn")});
         }
         reports.push_back(report);
