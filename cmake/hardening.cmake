@@ -8,20 +8,9 @@
 # Sanitized and fuzzing builds go without them: they check other things, and
 # _FORTIFY_SOURCE hides the calls AddressSanitizer intercepts.
 include_guard(GLOBAL)
+include(${CMAKE_CURRENT_LIST_DIR}/project_targets.cmake)
 
 option(TRANSFORM_VIEWER_HARDEN "Build optimised builds with Debian's hardening flags" ON)
-
-# Every build-system target defined in `dir` and the directories below it:
-# libraries and programs of this project only, never imported ones.
-function(transform_viewer_project_targets out dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    transform_viewer_project_targets(below ${subdir})
-    list(APPEND targets ${below})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
 
 set(harden_build_types Release RelWithDebInfo MinSizeRel)
 if(TRANSFORM_VIEWER_HARDEN
@@ -57,13 +46,7 @@ if(TRANSFORM_VIEWER_HARDENED)
   # executables with -pie once the toolchain is known to support it.
   include(CheckPIESupported)
   check_pie_supported()
-  # Once every CMakeLists.txt and cmake/*.cmake has been read, so targets
-  # added by parts included after this file get the flags too.
-  if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.19)
-    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL transform_viewer_apply_hardening)
-  else()
-    transform_viewer_apply_hardening()
-  endif()
+  transform_viewer_call_when_all_targets_exist(transform_viewer_apply_hardening)
 
   # The release binary must pass hardening-check. Its control-flow check
   # cannot pass on Debian 12: the C runtime start files (crt1.o, crti.o,

@@ -8,7 +8,7 @@
 # GL, Mesa, LLVM and X libraries (tests/reliability/lsan-system-libraries.supp).
 # Options in ASAN_OPTIONS, UBSAN_OPTIONS or LSAN_OPTIONS still take precedence.
 include_guard(GLOBAL)
-include(${CMAKE_CURRENT_LIST_DIR}/hardening.cmake)  # transform_viewer_project_targets
+include(${CMAKE_CURRENT_LIST_DIR}/project_targets.cmake)
 
 option(TRANSFORM_VIEWER_SANITIZE "Build everything with AddressSanitizer and UBSan" OFF)
 
@@ -66,10 +66,5 @@ if(TRANSFORM_VIEWER_SANITIZE)
   if(NOT EXISTS ${TRANSFORM_VIEWER_LSAN_SUPPRESSIONS})
     message(FATAL_ERROR "missing ${TRANSFORM_VIEWER_LSAN_SUPPRESSIONS}")
   endif()
-  # After every CMakeLists.txt and cmake/*.cmake, so that no target is missed.
-  if(CMAKE_VERSION VERSION_GREATER_EQUAL 3.19)
-    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL transform_viewer_apply_sanitizers)
-  else()
-    transform_viewer_apply_sanitizers()
-  endif()
+  transform_viewer_call_when_all_targets_exist(transform_viewer_apply_sanitizers)
 endif()
