@@ -8,37 +8,29 @@
 
 namespace {
 
-// Press and release messages, ISO-8859-1.
-const char* press_message(int key)
-{
-    switch (key) {
-    case GLUT_KEY_LEFT:
-        return "Fl\350che gauche enfonc\351e\n";
-    case GLUT_KEY_UP:
-        return "Fl\350che haut enfonc\351e\n";
-    case GLUT_KEY_RIGHT:
-        return "Fl\350che droite enfonc\351e\n";
-    case GLUT_KEY_DOWN:
-        return "Fl\350che bas enfonc\351e\n";
-    default:
-        return nullptr;
-    }
-}
+struct ArrowMessages {
+    int key;
+    const char* pressed;
+    const char* released;
+};
 
-const char* release_message(int key)
+// ISO-8859-1 text.
+constexpr ArrowMessages ARROW_MESSAGES[] = {
+    {GLUT_KEY_LEFT, "Fl\350che gauche enfonc\351e\n", "Fl\350che gauche rel\342ch\351e\n"},
+    {GLUT_KEY_UP, "Fl\350che haut enfonc\351e\n", "Fl\350che haut rel\342ch\351e\n"},
+    {GLUT_KEY_RIGHT, "Fl\350che droite enfonc\351e\n", "Fl\350che droite rel\342ch\351e\n"},
+    {GLUT_KEY_DOWN, "Fl\350che bas enfonc\351e\n", "Fl\350che bas rel\342ch\351e\n"},
+};
+
+// The messages of an arrow key, or nullptr for any other special key.
+const ArrowMessages* find_arrow(int key)
 {
-    switch (key) {
-    case GLUT_KEY_LEFT:
-        return "Fl\350che gauche rel\342ch\351e\n";
-    case GLUT_KEY_UP:
-        return "Fl\350che haut rel\342ch\351e\n";
-    case GLUT_KEY_RIGHT:
-        return "Fl\350che droite rel\342ch\351e\n";
-    case GLUT_KEY_DOWN:
-        return "Fl\350che bas rel\342ch\351e\n";
-    default:
-        return nullptr;
+    for (const ArrowMessages& arrow : ARROW_MESSAGES) {
+        if (arrow.key == key) {
+            return &arrow;
+        }
     }
+    return nullptr;
 }
 
 void print_message(const char* message)
@@ -78,9 +70,9 @@ void on_arrow_key(int key, int /*x*/, int /*y*/)
 
 void handle_arrow_key(int key, int modifiers)
 {
-    const char* message = press_message(key);
-    if (message != nullptr) {
-        print_message(message);
+    const ArrowMessages* arrow = find_arrow(key);
+    if (arrow != nullptr) {
+        print_message(arrow->pressed);
         if (binding_modifiers(modifiers) == GLUT_ACTIVE_SHIFT) {
             apply_arrow_move(key);  // working = working x move: the scene's frame
             if (key == GLUT_KEY_UP || key == GLUT_KEY_DOWN) {
@@ -99,9 +91,9 @@ void handle_arrow_key(int key, int modifiers)
 
 void on_arrow_key_up(int key, int /*x*/, int /*y*/)
 {
-    const char* message = release_message(key);
-    if (message != nullptr) {
-        print_message(message);
+    const ArrowMessages* arrow = find_arrow(key);
+    if (arrow != nullptr) {
+        print_message(arrow->released);
     }
     glutPostRedisplay();
 }
