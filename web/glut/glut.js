@@ -1,0 +1,479 @@
+// Our own GLUT over the DOM for the WebAssembly build of the viewer: the
+// window is the page's canvas, and browser input reaches the viewer's
+// handlers with the values freeglut gives them on X (button and key numbers,
+// control characters, modifier bits, window-pixel coordinates), one call per
+// event, in order. Linked with --js-library; declared in
+// web/include/GL/freeglut.h.
+
+var LibraryViewerGlut = {
+  $TVGlut__deps: ['$TVGL', '$getWasmTableEntry'],
+  $TVGlut: {
+    canvas: null,
+    width: 640, // window size in pixels, from glutInitWindowSize
+    height: 480,
+    // Handlers registered by the program: table indices, 0 when unset.
+    display: 0,
+    idle: 0,
+    reshape: 0,
+    mouse: 0,
+    motion: 0,
+    keyboard: 0,
+    special: 0,
+    specialUp: 0,
+    modifiers: -1, // GLUT_ACTIVE_* bits during an input callback, else -1
+    held: 0, // GLUT buttons held that were pressed in our window, bit per button
+    pointerId: -1, // the pointer that holds them
+    x: 0, // last pointer position, window pixels
+    y: 0,
+    shiftKeys: 0, // which Shift, Ctrl, Alt and Meta keys are held, left and right
+    redisplay: false, // a frame is requested and not drawn yet
+    frames: 0,
+    idleTimer: 0,
+    running: false, // input and drawing are live
+    removers: [],
+
+    // Runs a program callback; exit() inside it ends the viewer.
+    call: function (fn) {
+      try {
+        fn();
+      } catch (e) {
+        if (e instanceof ExitStatus) {
+          TVGlut.end(e.status);
+        } else if (e !== 'unwind') {
+          TVGlut.stop();
+          throw e;
+        }
+      }
+    },
+
+    listen: function (target, type, handler, options) {
+      target.addEventListener(type, handler, options);
+      TVGlut.removers.push(function () {
+        target.removeEventListener(type, handler, options);
+      });
+    },
+
+    stop: function () {
+      TVGlut.running = false;
+      TVGlut.removers.forEach(function (remove) {
+        remove();
+      });
+      TVGlut.removers = [];
+      clearTimeout(TVGlut.idleTimer);
+    },
+
+    end: function (status) {
+      TVGlut.stop();
+      document.documentElement.dataset.exitStatus = String(status);
+      if (Module['viewerEnded']) Module['viewerEnded'](status);
+    },
+
+    postRedisplay: function () {
+      if (TVGlut.redisplay || !TVGlut.running) return;
+      TVGlut.redisplay = true;
+      requestAnimationFrame(TVGlut.drawFrame);
+    },
+
+    drawFrame: function () {
+      if (!TVGlut.redisplay || !TVGlut.running) return;
+      TVGlut.redisplay = false;
+      if (TVGlut.display) {
+        TVGlut.call(function () {
+          getWasmTableEntry(TVGlut.display)();
+        });
+      }
+    },
+
+    scheduleIdle: function () {
+      clearTimeout(TVGlut.idleTimer);
+      if (!TVGlut.idle || !TVGlut.running) return;
+      TVGlut.idleTimer = setTimeout(function () {
+        if (TVGlut.idle) {
+          TVGlut.call(function () {
+            getWasmTableEntry(TVGlut.idle)();
+          });
+        }
+        TVGlut.scheduleIdle();
+      }, 0);
+    },
+
+    // Calls an input handler with glutGetModifiers valid inside it.
+    input: function (fn, modifiers) {
+      if (!fn || !TVGlut.running) return;
+      TVGlut.modifiers = modifiers;
+      TVGlut.call(function () {
+        fn();
+      });
+      TVGlut.modifiers = -1;
+    },
+
+    eventModifiers: function (e) {
+      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0);
+    },
+
+    // A pointer position in whole window pixels from the canvas's top-left,
+    // negative or beyond the size outside it, as X reports a grabbed pointer.
+    position: function (e) {
+      var canvas = TVGlut.canvas;
+      var rect = canvas.getBoundingClientRect();
+      var innerWidth = canvas.clientWidth || TVGlut.width;
+      var innerHeight = canvas.clientHeight || TVGlut.height;
+      var x = (e.clientX - rect.left - canvas.clientLeft) * (canvas.width / innerWidth);
+      var y = (e.clientY - rect.top - canvas.clientTop) * (canvas.height / innerHeight);
+      return [Math.floor(x), Math.floor(y)];
+    },
+
+    // DOM `buttons` bits (left 1, right 2, middle 4, back 8, forward 16) as
+    // GLUT button bits (left 0, middle 1, right 2; back and forward are X's
+    // buttons 8 and 9, which freeglut numbers 7 and 8).
+    glutButtons: function (domButtons) {
+      return (
+        (domButtons & 1 ? 1 << 0 : 0) |
+        (domButtons & 4 ? 1 << 1 : 0) |
+        (domButtons & 2 ? 1 << 2 : 0) |
+        (domButtons & 8 ? 1 << 7 : 0) |
+        (domButtons & 16 ? 1 << 8 : 0)
+      );
+    },
+
+    mouseButton: function (button, state, x, y, modifiers) {
+      if (!TVGlut.mouse) return;
+      TVGlut.input(function () {
+        getWasmTableEntry(TVGlut.mouse)(button, state, x, y);
+      }, modifiers);
+    },
+
+    // The pointer is at (x, y) with buttons held: one motion callback, as X
+    // sends one MotionNotify per position and none when it did not change.
+    moveTo: function (x, y) {
+      if (x === TVGlut.x && y === TVGlut.y) return;
+      TVGlut.x = x;
+      TVGlut.y = y;
+      if (TVGlut.held && TVGlut.motion && TVGlut.running) {
+        TVGlut.call(function () {
+          getWasmTableEntry(TVGlut.motion)(x, y);
+        });
+      }
+    },
+
+    // Presses and releases that turn the held set into `wanted`, at the
+    // event's position (the pointer got there first).
+    setButtons: function (wanted, e) {
+      var modifiers = TVGlut.eventModifiers(e);
+      for (var button = 0; button < 9; button++) {
+        var bit = 1 << button;
+        if ((TVGlut.held ^ wanted) & bit) {
+          var down = (wanted & bit) !== 0;
+          if (down) TVGlut.held |= bit;
+          else TVGlut.held &= ~bit;
+          TVGlut.mouseButton(button, down ? 0 : 1, TVGlut.x, TVGlut.y, modifiers);
+        }
+      }
+      if (!TVGlut.held) TVGlut.pointerId = -1;
+    },
+
+    onPointerDown: function (e) {
+      if (!e.isPrimary || (TVGlut.held && e.pointerId !== TVGlut.pointerId)) return;
+      e.preventDefault();
+      TVGlut.canvas.focus({preventScroll: true});
+      TVGlut.pointerId = e.pointerId;
+      try {
+        TVGlut.canvas.setPointerCapture(e.pointerId);
+      } catch (err) {
+        // The window listeners still see the drag while over the page.
+      }
+      var p = TVGlut.position(e);
+      TVGlut.moveTo(p[0], p[1]);
+      // A touch reports buttons = 1: a one-finger drag is a left drag.
+      TVGlut.setButtons(TVGlut.held | TVGlut.glutButtons(e.buttons || 1 << [0, 2, 1, 3, 4][e.button]), e);
+    },
+
+    // Moves, chorded presses and releases, and the last release, of the
+    // pointer that holds our buttons; tracks any pointer's position.
+    onPointerMove: function (e) {
+      if (!e.isPrimary) return;
+      if (!TVGlut.held) {
+        if (e.type === 'pointermove') {
+          var p = TVGlut.position(e);
+          TVGlut.x = p[0];
+          TVGlut.y = p[1];
+        }
+        return;
+      }
+      if (e.pointerId !== TVGlut.pointerId) return;
+      // Chrome hands out moves once per animation frame; the coalesced list
+      // holds every position the pointer took since the last one, in order.
+      var events = (e.type === 'pointermove' && e.getCoalescedEvents && e.getCoalescedEvents()) || [];
+      if (!events.length) events = [e];
+      for (var i = 0; i < events.length && TVGlut.running; i++) {
+        var q = TVGlut.position(events[i]);
+        TVGlut.moveTo(q[0], q[1]);
+      }
+      if (!TVGlut.running) return;
+      var wanted = e.type === 'pointercancel' ? 0 : TVGlut.glutButtons(e.buttons);
+      if (wanted !== TVGlut.held) TVGlut.setButtons(wanted, e);
+    },
+
+    // X delivers each wheel step as a press and release of buttons 4..7.
+    onWheel: function (e) {
+      e.preventDefault();
+      var button = e.deltaY < 0 ? 3 : e.deltaY > 0 ? 4 : e.deltaX < 0 ? 5 : e.deltaX > 0 ? 6 : -1;
+      if (button < 0) return;
+      var p = TVGlut.position(e);
+      var modifiers = TVGlut.eventModifiers(e);
+      TVGlut.mouseButton(button, 0, p[0], p[1], modifiers);
+      TVGlut.mouseButton(button, 1, p[0], p[1], modifiers);
+    },
+
+    // Special keys by the DOM's key name; modifier keys by their code.
+    specialKeys: {
+      F1: 1, F2: 2, F3: 3, F4: 4, F5: 5, F6: 6, F7: 7, F8: 8, F9: 9, F10: 10, F11: 11, F12: 12,
+      ArrowLeft: 100, ArrowUp: 101, ArrowRight: 102, ArrowDown: 103,
+      PageUp: 104, PageDown: 105, Home: 106, End: 107, Insert: 108,
+      NumLock: 109, Clear: 110, // Clear is keypad 5 without Num Lock: X's KP_Begin
+      ShiftLeft: 112, ShiftRight: 113, ControlLeft: 114, ControlRight: 115,
+      AltLeft: 116, AltRight: 117, MetaLeft: 118, MetaRight: 119,
+    },
+    // Keys with no printed character that still give X a byte.
+    namedCharacters: {Backspace: 8, Tab: 9, Enter: 13, Escape: 27, Delete: 127},
+    modifierBits: {Shift: 1, Control: 2, Alt: 4, Meta: 8},
+
+    // The keyboard callback's byte for a key event, or -1: Latin-1 only, and
+    // with Ctrl held the control characters X's XLookupString makes.
+    character: function (e) {
+      var c;
+      if (e.key.length === 1) {
+        c = e.key.charCodeAt(0);
+      } else if (e.key === 'Delete' && e.code === 'NumpadDecimal') {
+        return -1; // keypad Delete without Num Lock is GLUT_KEY_DELETE
+      } else if (TVGlut.namedCharacters.hasOwnProperty(e.key)) {
+        c = TVGlut.namedCharacters[e.key];
+      } else {
+        return -1;
+      }
+      if (c > 255) return -1;
+      if (e.ctrlKey) {
+        if ((c >= 64 && c < 127) || c === 32) c &= 0x1f;
+        else if (c === 50) c = 0; // '2'
+        else if (c >= 51 && c <= 55) c -= 51 - 27; // '3'..'7' -> ESC..US
+        else if (c === 56) c = 127; // '8'
+        else if (c === 47) c = 31; // '/'
+      }
+      return c;
+    },
+
+    specialKey: function (e) {
+      if (e.key === 'Delete' && e.code === 'NumpadDecimal') return 111;
+      var bit = TVGlut.modifierBits[e.key];
+      if (bit) return TVGlut.specialKeys[e.code] || -1; // not AltGraph, which has no GLUT key
+      return TVGlut.specialKeys.hasOwnProperty(e.key) ? TVGlut.specialKeys[e.key] : -1;
+    },
+
+    // X reports the modifiers held before the event: pressing Shift is not
+    // yet shifted, releasing it still is.
+    keyModifiers: function (e, down) {
+      var modifiers = TVGlut.eventModifiers(e);
+      var bit = TVGlut.modifierBits[e.key];
+      if (bit && (e.location === 1 || e.location === 2)) {
+        // Shift, Ctrl, Alt, Meta as bit pairs: left at 2*k, right at 2*k+1.
+        var kind = Math.round(Math.log2(bit));
+        var mine = 1 << (2 * kind + e.location - 1);
+        var other = 1 << (2 * kind + 2 - e.location);
+        if (down) {
+          modifiers = TVGlut.shiftKeys & other ? modifiers | bit : modifiers & ~bit;
+          TVGlut.shiftKeys |= mine;
+        } else {
+          modifiers |= bit;
+          TVGlut.shiftKeys &= ~mine;
+        }
+      }
+      return modifiers;
+    },
+
+    // Keys the browser would act on for the page rather than the viewer.
+    scrollKeys: {ArrowLeft: 1, ArrowUp: 1, ArrowRight: 1, ArrowDown: 1, PageUp: 1, PageDown: 1, Home: 1, End: 1, ' ': 1},
+
+    onKey: function (e) {
+      if (e.isComposing) return;
+      var down = e.type === 'keydown';
+      var modifiers = TVGlut.keyModifiers(e, down);
+      var x = TVGlut.x;
+      var y = TVGlut.y;
+      var c = TVGlut.character(e);
+      var key = c < 0 ? TVGlut.specialKey(e) : -1;
+      var handled = false;
+      if (c >= 0 && down && TVGlut.keyboard) {
+        TVGlut.input(function () {
+          getWasmTableEntry(TVGlut.keyboard)(c, x, y);
+        }, modifiers);
+        handled = true;
+      } else if (key >= 0) {
+        var fn = down ? TVGlut.special : TVGlut.specialUp;
+        if (fn) {
+          TVGlut.input(function () {
+            getWasmTableEntry(fn)(key, x, y);
+          }, modifiers);
+          handled = true;
+        }
+      }
+      // Leave the browser its Tab focus move and F-key and Ctrl/Alt/Meta
+      // shortcuts (reload, close, developer tools); never scroll the page.
+      var browserKey = e.key === 'Tab' || /^F\d+$/.test(e.key) || e.ctrlKey || e.altKey || e.metaKey;
+      if (TVGlut.scrollKeys[e.key] || (handled && !browserKey)) e.preventDefault();
+    },
+
+    start: function () {
+      var canvas = TVGlut.canvas;
+      TVGlut.running = true;
+      TVGlut.listen(canvas, 'pointerdown', TVGlut.onPointerDown);
+      ['pointermove', 'pointerup', 'pointercancel'].forEach(function (type) {
+        TVGlut.listen(window, type, TVGlut.onPointerMove);
+      });
+      // Pointer events do not stop the mouse's text selection and focus.
+      TVGlut.listen(canvas, 'mousedown', function (e) {
+        e.preventDefault();
+      });
+      TVGlut.listen(canvas, 'wheel', TVGlut.onWheel, {passive: false});
+      TVGlut.listen(canvas, 'keydown', TVGlut.onKey);
+      TVGlut.listen(canvas, 'keyup', TVGlut.onKey);
+      TVGlut.listen(canvas, 'contextmenu', function (e) {
+        e.preventDefault();
+      });
+      // The back and forward buttons would leave the page on release.
+      TVGlut.listen(canvas, 'mouseup', function (e) {
+        if (e.button === 3 || e.button === 4) e.preventDefault();
+      });
+      TVGlut.scheduleIdle();
+    },
+  },
+
+  glutInit: function (pargc, argv) {},
+
+  glutInitDisplayMode: function (mode) {},
+
+  glutInitWindowSize__deps: ['$TVGlut'],
+  glutInitWindowSize: function (width, height) {
+    TVGlut.width = width;
+    TVGlut.height = height;
+  },
+
+  // A page has no window position.
+  glutInitWindowPosition: function (x, y) {},
+
+  glutCreateWindow__deps: ['$TVGlut', '$TVGL'],
+  glutCreateWindow: function (title) {
+    var canvas = Module['canvas'];
+    TVGlut.canvas = canvas;
+    canvas.width = TVGlut.width;
+    canvas.height = TVGlut.height;
+    // The title as X shows a STRING property: one byte, one character.
+    var text = '';
+    for (var p = title; HEAPU8[p]; p++) text += String.fromCharCode(HEAPU8[p]);
+    document.title = text;
+    if (!TVGL.createContext(canvas)) {
+      document.documentElement.dataset.error = 'no-webgl2';
+      if (Module['viewerFailed']) Module['viewerFailed']('no-webgl2');
+      // freeglut gives up here too; the page keeps its message.
+      throw 'unwind';
+    }
+    return 1;
+  },
+
+  glutDestroyWindow__deps: ['$TVGlut'],
+  glutDestroyWindow: function (window) {
+    TVGlut.stop();
+  },
+
+  glutDisplayFunc__deps: ['$TVGlut'],
+  glutDisplayFunc: function (fn) {
+    TVGlut.display = fn;
+  },
+
+  glutIdleFunc__deps: ['$TVGlut'],
+  glutIdleFunc: function (fn) {
+    TVGlut.idle = fn;
+    TVGlut.scheduleIdle();
+  },
+
+  glutReshapeFunc__deps: ['$TVGlut'],
+  glutReshapeFunc: function (fn) {
+    TVGlut.reshape = fn;
+  },
+
+  glutMouseFunc__deps: ['$TVGlut'],
+  glutMouseFunc: function (fn) {
+    TVGlut.mouse = fn;
+  },
+
+  glutMotionFunc__deps: ['$TVGlut'],
+  glutMotionFunc: function (fn) {
+    TVGlut.motion = fn;
+  },
+
+  glutKeyboardFunc__deps: ['$TVGlut'],
+  glutKeyboardFunc: function (fn) {
+    TVGlut.keyboard = fn;
+  },
+
+  glutSpecialFunc__deps: ['$TVGlut'],
+  glutSpecialFunc: function (fn) {
+    TVGlut.special = fn;
+  },
+
+  glutSpecialUpFunc__deps: ['$TVGlut'],
+  glutSpecialUpFunc: function (fn) {
+    TVGlut.specialUp = fn;
+  },
+
+  // Like freeglut: 0 outside an input callback.
+  glutGetModifiers__deps: ['$TVGlut'],
+  glutGetModifiers: function () {
+    return TVGlut.modifiers < 0 ? 0 : TVGlut.modifiers;
+  },
+
+  // The nearest CSS cursor for each GLUT shape (X's cursor-font shapes).
+  glutSetCursor__deps: ['$TVGlut'],
+  glutSetCursor: function (cursor) {
+    var shapes = {
+      0: 'default', 1: 'default', 2: 'pointer', 3: 'not-allowed', 4: 'help',
+      5: 'move', // X's exchange arrows: a turn, the scene follows the pointer
+      6: 'crosshair', 7: 'wait', 8: 'text', 9: 'crosshair',
+      10: 'ns-resize', 11: 'ew-resize', 12: 'n-resize', 13: 's-resize', 14: 'w-resize', 15: 'e-resize',
+      16: 'nw-resize', 17: 'ne-resize', 18: 'se-resize', 19: 'sw-resize',
+      100: '', 101: 'none', 102: 'crosshair',
+    };
+    if (TVGlut.canvas && shapes.hasOwnProperty(cursor)) TVGlut.canvas.style.cursor = shapes[cursor];
+  },
+
+  glutPostRedisplay__deps: ['$TVGlut'],
+  glutPostRedisplay: function () {
+    TVGlut.postRedisplay();
+  },
+
+  // WebGL shows the drawing buffer when the task ends; this counts the frame.
+  glutSwapBuffers__deps: ['$TVGlut'],
+  glutSwapBuffers: function () {
+    var count = ++TVGlut.frames;
+    var data = document.documentElement.dataset;
+    data.frames = String(count);
+    if (count === 1) data.ready = '1';
+    window.dispatchEvent(new CustomEvent('viewerframe', {detail: {count: count, time: performance.now()}}));
+  },
+
+  // As freeglut on mapping the window: a reshape to its size, then a frame.
+  // Then the browser's event loop takes over; main never returns.
+  glutMainLoop__deps: ['$TVGlut'],
+  glutMainLoop: function () {
+    TVGlut.start();
+    if (TVGlut.reshape) {
+      TVGlut.call(function () {
+        getWasmTableEntry(TVGlut.reshape)(TVGlut.width, TVGlut.height);
+      });
+    }
+    TVGlut.redisplay = true;
+    TVGlut.drawFrame();
+    throw 'unwind';
+  },
+};
+
+mergeInto(LibraryManager.library, LibraryViewerGlut);
