@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <thread>
@@ -120,7 +121,6 @@ INSTANTIATE_TEST_SUITE_P(Reliability, NoDisplay,
 TEST(ServerLoss, ViewerExitsSoonNonZeroAndWithoutSpinningWhenTheServerDiesMidDrag)
 {
     ViewerSession session;
-    survive_lost_connection(session.x().display());
     const pid_t pid = session.viewer().pid();
 
     session.move_to(320, 240);
@@ -163,6 +163,46 @@ TEST(ServerLoss, ViewerExitsSoonNonZeroAndWithoutSpinningWhenTheServerDiesMidDra
     std::printf("server killed mid-drag: exit after %ld ms, %ld ms CPU, status %s %d; stderr:\n%s\n", took, cpu_used,
                 WIFEXITED(status) ? "exit" : "signal", WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status),
                 session.viewer().stderr_text().c_str());
+}
+
+// The harness's own connection when its server dies. Xlib's default on a
+// lost connection ends the whole process, test and all; a session must
+// notice, answer with empty results and be destroyed, and the process carry
+// on with a new server.
+TEST(ServerLoss, HarnessSessionOutlivesItsServer)
+{
+    struct Case {
+        const char* name;
+        bool used_after_death;  // calls made before the destructor's
+    } cases[] = {{"destroyed at once", false}, {"used, then destroyed", true}};
+    for (const Case& c : cases) {
+        auto server = std::make_unique<xharness::XvfbServer>();
+        auto x = std::make_unique<xharness::XSession>(server->display());
+        const xharness::Window root = x->root();
+        ASSERT_FALSE(x->grab(root).rgb.empty()) << c.name;
+        server->kill_now();
+        if (c.used_after_death) {
+            x->move_pointer(10, 10);
+            EXPECT_FALSE(x->connected()) << c.name;
+            x->key("m");
+            x->button_down(1);
+            EXPECT_TRUE(x->grab(root).rgb.empty()) << c.name;
+            EXPECT_EQ(x->wait_for_window("anything", Milliseconds(5000)), 0u) << c.name;
+            int width = -1;
+            int height = -1;
+            x->window_size(root, width, height);
+            EXPECT_EQ(width, 0) << c.name;
+        } else {
+            EXPECT_TRUE(x->connected()) << c.name;  // nothing has tried the connection yet
+        }
+        x.reset();  // closing a dead connection
+        server.reset();
+
+        xharness::XvfbServer next;
+        xharness::XSession y(next.display());
+        EXPECT_TRUE(y.connected()) << c.name;
+        EXPECT_FALSE(y.grab(y.root()).rgb.empty()) << c.name;
+    }
 }
 
 // A screen much larger than the window, which is placed in the middle, so

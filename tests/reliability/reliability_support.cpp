@@ -77,26 +77,6 @@ int ViewerRun::quit(Milliseconds timeout)
     return viewer_->wait_exit(timeout);
 }
 
-namespace {
-
-int report_io_error(Display* /*display*/)
-{
-    return 0;
-}
-
-void keep_going_after_io_error(Display* /*display*/, void* /*data*/) {}
-
-}  // namespace
-
-void survive_lost_connection(Display* display)
-{
-    // Xlib's default handler ends the process on a broken connection; once
-    // both handlers return, the connection is marked dead and later calls
-    // on it do nothing. The first handler is process-wide.
-    XSetIOErrorHandler(report_io_error);
-    XSetIOErrorExitHandler(display, keep_going_after_io_error, nullptr);
-}
-
 double orthonormality_error(const float m[16])
 {
     double worst = 0.0;

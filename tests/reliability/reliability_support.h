@@ -51,10 +51,6 @@ class ViewerRun {
     xharness::Window window_ = 0;
 };
 
-// Lets the test process outlive the X server it is connected to: Xlib's
-// default ends the process on a lost connection.
-void survive_lost_connection(Display* display);
-
 // Largest |(R^T R - I)| element of the upper-left 3 x 3 block of a
 // column-major 4 x 4 matrix, in double; NaN if any element is not finite.
 double orthonormality_error(const float m[16]);

@@ -1,10 +1,13 @@
-// A child process with its output on pipes, read without blocking the test.
+// A child process with its output on pipes (or its standard output on a
+// pseudo-terminal), read without blocking the test.
 #include "xharness.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <climits>
@@ -17,6 +20,21 @@ namespace xharness {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A pseudo-terminal pair, both ends closed on exec, whose output is passed
+// through as written: without OPOST a "\n" stays one byte.
+void open_raw_terminal(int fds[2])
+{
+    if (openpty(&fds[0], &fds[1], nullptr, nullptr, nullptr) != 0) {
+        throw std::runtime_error("openpty failed");
+    }
+    termios settings{};
+    tcgetattr(fds[1], &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(fds[1], TCSANOW, &settings);
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+}
 
 }  // namespace
 
@@ -36,11 +54,17 @@ pid_t fork_tied_to_parent()
     return pid;
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env)
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+                           Output output)
 {
-    int out[2];
+    int out[2];  // read end, write end
     int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    if (output == Output::Terminal) {
+        open_raw_terminal(out);
+    } else if (pipe2(out, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe failed");
+    }
+    if (pipe2(err, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
     pid_ = fork_tied_to_parent();
@@ -50,7 +74,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
         const int null_fd = open("/dev/null", O_RDONLY);
         dup2(null_fd, STDIN_FILENO);
         for (const std::string& e : extra_env) {
-            putenv(const_cast<char*>(e.c_str()));
+            if (e.find('=') == std::string::npos) {
+                unsetenv(e.c_str());
+            } else {
+                putenv(const_cast<char*>(e.c_str()));
+            }
         }
         std::vector<char*> args;
         args.reserve(argv.size() + 1);

@@ -9,6 +9,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -25,7 +26,25 @@ int ignore_x_error(Display*, XErrorEvent*)
     return 0;
 }
 
+// Process-wide, called first on any broken connection. Xlib's default
+// prints a line like this one and ends the process; returning instead lets
+// the display's own exit handler decide. A session's handler returns, which
+// leaves the connection marked dead; any other connection (GLUT's, in a test
+// that opens a window itself) keeps Xlib's exit handler, which ends the
+// process as before.
+int report_lost_connection(Display* display)
+{
+    std::fprintf(stderr, "xharness: X connection to %s broken\n", DisplayString(display));
+    std::fflush(stderr);
+    return 0;
+}
+
 }  // namespace
+
+void XSession::on_connection_lost(Display* /*display*/, void* session)
+{
+    static_cast<XSession*>(session)->lost_ = true;
+}
 
 XSession::XSession(const std::string& display)
 {
@@ -34,6 +53,8 @@ XSession::XSession(const std::string& display)
         throw std::runtime_error("cannot open display " + display);
     }
     XSetErrorHandler(ignore_x_error);
+    XSetIOErrorHandler(report_lost_connection);
+    XSetIOErrorExitHandler(dpy_, on_connection_lost, this);
     int event_base;
     int error_base;
     int major;
@@ -45,7 +66,12 @@ XSession::XSession(const std::string& display)
 
 XSession::~XSession()
 {
-    XCloseDisplay(dpy_);
+    XCloseDisplay(dpy_);  // after a lost connection it only frees
+}
+
+Window XSession::root() const
+{
+    return DefaultRootWindow(dpy_);
 }
 
 std::string XSession::window_title(Window w)
@@ -79,7 +105,7 @@ std::string XSession::window_title(Window w)
 Window XSession::wait_for_window(const std::string& title, Milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
+    while (Clock::now() < deadline && !lost_) {
         Window root_return;
         Window parent;
         Window* children = nullptr;
@@ -105,7 +131,7 @@ Window XSession::wait_for_window(const std::string& title, Milliseconds timeout)
 
 void XSession::window_size(Window w, int& width, int& height)
 {
-    XWindowAttributes attributes;
+    XWindowAttributes attributes{};  // all zero if the window or the server is gone
     XGetWindowAttributes(dpy_, w, &attributes);
     width = attributes.width;
     height = attributes.height;
@@ -114,7 +140,10 @@ void XSession::window_size(Window w, int& width, int& height)
 void XSession::window_origin(Window w, int& x, int& y)
 {
     Window child;
-    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    if (!XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child)) {
+        x = 0;
+        y = 0;
+    }
 }
 
 void XSession::resize_window(Window w, int width, int height)
@@ -170,7 +199,7 @@ Image XSession::grab_settled(Window w, Milliseconds timeout, Milliseconds interv
                 break;
             }
         }
-        if ((lit && next.rgb == previous.rgb) || Clock::now() >= deadline) {
+        if ((lit && next.rgb == previous.rgb) || Clock::now() >= deadline || lost_) {
             return next;
         }
         previous = std::move(next);
@@ -184,7 +213,7 @@ unsigned XSession::keycode(const std::string& keysym_name)
         throw std::runtime_error("unknown keysym " + keysym_name);
     }
     const KeyCode code = XKeysymToKeycode(dpy_, sym);
-    if (code == 0) {
+    if (code == 0 && !lost_) {  // with no server there is no keyboard map to ask
         throw std::runtime_error("no key for " + keysym_name);
     }
     return code;

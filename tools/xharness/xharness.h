@@ -38,11 +38,20 @@ class XvfbServer {
     std::string display_;
 };
 
-// A child process with its standard output and error on pipes. It is killed
-// when this object goes away or its owner dies.
+// Where a child's standard output goes: a pipe, or a pseudo-terminal, so
+// that the child finds a terminal there (isatty). The terminal passes the
+// bytes through as written (no carriage return added before a line feed).
+enum class Output { Pipe, Terminal };
+
+// A child process with its standard output and error read by this object
+// (standard error always through a pipe). It is killed when this object
+// goes away or its owner dies.
 class ChildProcess {
   public:
-    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env);
+    // extra_env: "NAME=value" sets a variable for the child, a bare "NAME"
+    // removes it from the environment the child inherits.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env,
+                 Output output = Output::Pipe);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -87,6 +96,11 @@ struct Image {
 
 // A client connection to an X server, for finding windows, sending input
 // through XTEST and reading pixels back.
+//
+// The connection may outlive its server (a test that kills it, a crash):
+// Xlib's default on a lost connection is to end the process, but a session
+// only marks itself lost. From then on its calls do nothing and return
+// empty results, and it can be destroyed as usual.
 class XSession {
   public:
     explicit XSession(const std::string& display);
@@ -95,6 +109,9 @@ class XSession {
     XSession& operator=(const XSession&) = delete;
 
     Display* display() const { return dpy_; }
+    // False once a call has found the connection to the server broken.
+    bool connected() const { return !lost_; }
+    Window root() const;  // the whole screen
 
     // The top-level window whose title is `title`, once it is mapped.
     Window wait_for_window(const std::string& title, Milliseconds timeout);
@@ -119,8 +136,10 @@ class XSession {
 
   private:
     unsigned keycode(const std::string& keysym_name);
+    static void on_connection_lost(Display* display, void* session);
 
     Display* dpy_ = nullptr;
+    bool lost_ = false;
 };
 
 // fork(), with the child killed when this process dies, so that nothing it
