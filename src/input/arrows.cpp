@@ -4,7 +4,6 @@
 #include "input.h"
 
 #include <GL/freeglut.h>
-#include <cstdio>
 
 namespace {
 
@@ -14,7 +13,7 @@ struct ArrowMessages {
     const char* released;
 };
 
-// ISO-8859-1 text.
+// ISO-8859-1 text; print_message converts it for a UTF-8 terminal.
 constexpr ArrowMessages ARROW_MESSAGES[] = {
     {GLUT_KEY_LEFT, "Fl\350che gauche enfonc\351e\n", "Fl\350che gauche rel\342ch\351e\n"},
     {GLUT_KEY_UP, "Fl\350che haut enfonc\351e\n", "Fl\350che haut rel\342ch\351e\n"},
@@ -31,12 +30,6 @@ const ArrowMessages* find_arrow(int key)
         }
     }
     return nullptr;
-}
-
-void print_message(const char* message)
-{
-    std::fputs(message, stdout);
-    std::fflush(stdout);
 }
 
 // Multiplies the current matrix by the key's move: one unit along z, or one

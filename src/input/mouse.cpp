@@ -5,7 +5,6 @@
 
 #include <GL/freeglut.h>
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
@@ -39,20 +38,17 @@ void handle_mouse_button(int button, int state, int x, int y, int modifiers)
             scene.pointer_x = x;
             scene.pointer_y = y;
         } else if (state == GLUT_UP) {
-            std::printf("Bouton gauche rel\342ch\351\n");  // ISO-8859-1
-            std::fflush(stdout);
+            print_message("Bouton gauche rel\342ch\351\n");  // ISO-8859-1
             scene.is_rotating = false;
         }
     } else if (mods == GLUT_ACTIVE_SHIFT) {
         if (state == GLUT_DOWN) {
-            std::printf("Shift-Bouton gauche enfonc\351\n");
-            std::fflush(stdout);
+            print_message("Shift-Bouton gauche enfonc\351\n");
             glutSetCursor(GLUT_CURSOR_UP_DOWN);
             scene.is_zooming = true;
             scene.zoom_pointer_y = y;  // the zoom starts where the press was
         } else if (state == GLUT_UP) {
-            std::printf("Shift-Bouton gauche rel\342ch\351\n");
-            std::fflush(stdout);
+            print_message("Shift-Bouton gauche rel\342ch\351\n");
             scene.is_zooming = false;
         }
     }

@@ -6,7 +6,8 @@
 
 int main(int argc, char** argv)
 {
-    glutInit(&argc, argv);  // GLUT takes its own options off the command line
+    choose_console_encoding();  // before anything is printed
+    glutInit(&argc, argv);      // GLUT takes its own options off the command line
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
     glutInitWindowSize(640, 480);
     glutInitWindowPosition(0, 0);

@@ -29,6 +29,7 @@ struct SceneState {
     float zoom_factor = 1.0f;              // field of view is 45 degrees / zoom_factor
     int32_t zoom_pointer_y = 0;            // pointer y at the previous Shift-drag event
     GLenum object_polygon_mode = GL_FILL;  // how the square and triangle are drawn
+    bool console_utf8 = false;  // messages go out as UTF-8; chosen once at start-up
 };
 
 // The one instance, alive for the whole run.
@@ -39,6 +40,13 @@ void setup_scene(int32_t width, int32_t height);
 void on_reshape(int width, int height);
 void load_projection(int32_t width, int32_t height);
 void apply_view_rotation();
+
+// Console text. The French messages are ISO-8859-1 strings; they are
+// written as UTF-8 only when standard output is a terminal whose LC_CTYPE
+// (from the environment) is UTF-8, which main decides once, before anything
+// is printed. Each message is flushed at once.
+void choose_console_encoding();
+void print_message(const char* latin1_text);
 
 // Console readouts. Each message is flushed at once.
 void print_matrix(const Matrix4 m);

@@ -13,13 +13,15 @@ const std::string STARTUP_DUMP = "1(0)\t\t0(1)\t\t0(2)\t\t0(3)\t\t\n"
                                  "0(12)\t\t-1(13)\t\t-8(14)\t\t1(15)\t\t\n"
                                  "\n";
 
-ViewerSession::ViewerSession(const std::vector<std::string>& args)
+ViewerSession::ViewerSession(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                             xharness::Output output)
 {
     server_ = std::make_unique<xharness::XvfbServer>();
     std::vector<std::string> command = {VIEWER_PATH};
     command.insert(command.end(), args.begin(), args.end());
-    viewer_ =
-        std::make_unique<xharness::ChildProcess>(command, std::vector<std::string>{"DISPLAY=" + server_->display()});
+    std::vector<std::string> environment = {"DISPLAY=" + server_->display()};
+    environment.insert(environment.end(), env.begin(), env.end());
+    viewer_ = std::make_unique<xharness::ChildProcess>(command, environment, output);
     x_ = std::make_unique<xharness::XSession>(server_->display());
     window_ = x_->wait_for_window(WINDOW_TITLE, Milliseconds(10000));
     if (window_ == 0) {

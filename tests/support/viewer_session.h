@@ -19,8 +19,11 @@ using xharness::Milliseconds;
 
 class ViewerSession {
   public:
-    // Starts the viewer with these extra arguments (GLUT's own options).
-    explicit ViewerSession(const std::vector<std::string>& args = {});
+    // Starts the viewer with these extra arguments (GLUT's own options),
+    // changes to its environment (as ChildProcess takes them) and its
+    // standard output on a pipe or a terminal.
+    explicit ViewerSession(const std::vector<std::string>& args = {}, const std::vector<std::string>& env = {},
+                           xharness::Output output = xharness::Output::Pipe);
 
     xharness::XvfbServer& server() { return *server_; }
     xharness::ChildProcess& viewer() { return *viewer_; }
