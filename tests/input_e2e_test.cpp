@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 
 namespace viewer_test {
 namespace {
@@ -116,12 +118,11 @@ TEST(ArrowKeys, ReleaseIsAnnouncedWhateverModifiersAreHeld)
 
 // --- The trackball drag ----------------------------------------------------
 
-// The rotation the trackball gives for a drag along `path` in a window of
-// this size, computed by the trackball module as the viewer must.
-void expected_rotation(const std::vector<std::pair<int, int>>& path, int w, int h, Quaternion current)
+// Composes the rotations of a drag along `path` in a window of this size
+// onto `current`, by the trackball module, as the viewer must.
+void compose_drag(const std::vector<std::pair<int, int>>& path, int w, int h, Quaternion current)
 {
     Quaternion step;
-    drag_rotation(current, 0, 0, 0, 0);
     drag_rotation(step, 0, 0, 0, 0);
     for (size_t i = 1; i < path.size(); i++) {
         const auto map_x = [w](int x) { return static_cast<float>((2.0 * x - w) / w); };
@@ -130,6 +131,13 @@ void expected_rotation(const std::vector<std::pair<int, int>>& path, int w, int 
                       map_y(path[i].second));
         compose_rotations(step, current, current);
     }
+}
+
+// The rotation the trackball gives for a drag along `path` from start-up.
+void expected_rotation(const std::vector<std::pair<int, int>>& path, int w, int h, Quaternion current)
+{
+    drag_rotation(current, 0, 0, 0, 0);
+    compose_drag(path, w, h, current);
 }
 
 // Base view x rotation matrix: the working matrix while and after a drag.
@@ -234,6 +242,144 @@ TEST(Drag, EscapeDuringADragExitsAtOnceSilently)
     viewer.x().key("Escape");
     EXPECT_EQ(viewer.viewer().wait_exit(Milliseconds(5000)), 0);
     EXPECT_EQ(viewer.output_after_startup(), "");
+}
+
+// --- Drags whose events all come between two frames ------------------------
+
+// Holds the viewer still (SIGSTOP) while `play` sends its input, so that all
+// of it waits in the viewer's queue and is handled in one go, before the
+// viewer can draw: a quick flick, or a loaded machine.
+template <typename F> void in_one_burst(ViewerSession& viewer, F play)
+{
+    kill(viewer.viewer().pid(), SIGSTOP);
+    play();
+    kill(viewer.viewer().pid(), SIGCONT);
+}
+
+// The drag played slowly: a frame drawn after the press and after every
+// motion, all while the button is down.
+void drag_slowly(ViewerSession& viewer, const std::vector<std::pair<int, int>>& path)
+{
+    viewer.move_to(path.front().first, path.front().second);
+    viewer.x().button_down(1);
+    viewer.frame();
+    for (size_t i = 1; i < path.size(); i++) {
+        viewer.move_to(path[i].first, path[i].second);
+        viewer.frame();
+    }
+    viewer.x().button_up(1);
+}
+
+std::vector<std::pair<int, int>> circle_path(int steps)
+{
+    std::vector<std::pair<int, int>> path;
+    for (int i = 0; i <= steps; i++) {
+        const double a = i * 2.0 * M_PI / 75.0;
+        path.emplace_back(320 + static_cast<int>(std::lround(150 * std::cos(a))) + i % 2,
+                          240 + static_cast<int>(std::lround(120 * std::sin(a))));
+    }
+    return path;
+}
+
+struct BurstCase {
+    const char* name;
+    std::vector<std::pair<int, int>> path;
+};
+
+void PrintTo(const BurstCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class BurstDrag : public ::testing::TestWithParam<BurstCase> {};
+
+TEST_P(BurstDrag, ShowsTheSameTurnAsTheDragPlayedSlowly)
+{
+    const auto& path = GetParam().path;
+    Quaternion q;
+    expected_rotation(path, 640, 480, q);
+
+    ViewerSession slow;
+    drag_slowly(slow, path);
+    const std::string slow_dump = slow.dump_matrix();
+    const xharness::Image slow_frame = slow.frame();
+
+    ViewerSession burst;
+    const xharness::Image start = burst.frame();
+    in_one_burst(burst, [&] { burst.drag(path); });
+    const xharness::Image burst_frame = burst.frame();  // before `m`, which also asks for a frame
+    const std::string burst_dump = burst.dump_matrix();
+
+    EXPECT_EQ(slow_dump, expected_dump(q));
+    EXPECT_EQ(burst_dump, slow_dump);
+    EXPECT_EQ(burst.output_after_startup(), LEFT_RELEASED + burst_dump);
+    EXPECT_TRUE(burst_frame.rgb != start.rgb) << "the burst drag left the picture unturned";
+    EXPECT_TRUE(burst_frame.rgb == slow_frame.rgb) << "the burst's frame differs from the slow drag's";
+}
+
+INSTANTIATE_TEST_SUITE_P(Drag, BurstDrag,
+                         ::testing::Values(BurstCase{"Flick", line_path(320, 240, 12, 5, 6)},
+                                           // Past the 98th composition, which renormalises.
+                                           BurstCase{"LongCircle", circle_path(110)}),
+                         [](const ::testing::TestParamInfo<BurstCase>& info) { return info.param.name; });
+
+// Arrow moves live in the working matrix until a frame drawn during a drag,
+// or a release that shows a turn no frame has shown, rebuilds it.
+TEST(Drag, ArrowMovesOutliveAReleaseWithNoUnshownTurn)
+{
+    const std::vector<std::pair<int, int>> path = {{300, 200}, {340, 230}};
+    Quaternion q;
+    expected_rotation(path, 640, 480, q);
+    float turned[16];
+    ASSERT_TRUE(parse_dump(expected_dump(q), turned));
+    float stepped_in[16];  // the turned view, then Up in the eye's frame
+    std::copy(turned, turned + 16, stepped_in);
+    stepped_in[14] += 1.0f;
+
+    ViewerSession viewer;
+    // The turn shown while the button is down; Up and the release both come
+    // before the next frame: the release has nothing new to show.
+    viewer.move_to(300, 200);
+    viewer.x().button_down(1);
+    viewer.move_to(340, 230);
+    viewer.frame();
+    in_one_burst(viewer, [&] {
+        viewer.x().key("Up");
+        viewer.x().button_up(1);
+    });
+    float m[16];
+    ASSERT_TRUE(parse_dump(viewer.dump_matrix(), m));
+    for (int i = 0; i < 16; i++) {
+        EXPECT_NEAR(m[i], stepped_in[i], 2e-5f) << "element " << i;
+    }
+
+    // A press and release without motion, in one burst or not, changes
+    // nothing: not the matrix, not the picture.
+    const xharness::Image before = viewer.frame();
+    in_one_burst(viewer, [&] {
+        viewer.x().button_down(1);
+        viewer.x().button_up(1);
+    });
+    viewer.x().button_down(1);
+    viewer.x().button_up(1);
+    float after[16];
+    ASSERT_TRUE(parse_dump(viewer.dump_matrix(), after));
+    EXPECT_EQ(std::vector<float>(after, after + 16), std::vector<float>(m, m + 16));
+    EXPECT_TRUE(viewer.frame().rgb == before.rgb);
+
+    // After a drag played in one burst, moves made later are kept too.
+    const std::vector<std::pair<int, int>> second = {{340, 230}, {330, 260}, {320, 280}};
+    in_one_burst(viewer, [&] { viewer.drag(second); });
+    viewer.x().key("Down");
+    Quaternion both = {q[0], q[1], q[2], q[3]};
+    compose_drag(second, 640, 480, both);
+    float expected_after_down[16];
+    ASSERT_TRUE(parse_dump(expected_dump(both), expected_after_down));
+    expected_after_down[14] -= 1.0f;
+    ASSERT_TRUE(parse_dump(viewer.dump_matrix(), m));
+    for (int i = 0; i < 16; i++) {
+        EXPECT_NEAR(m[i], expected_after_down[i], 2e-5f) << "element " << i;
+    }
 }
 
 // --- Num Lock must not change any binding ---------------------------------

@@ -79,6 +79,72 @@ TEST_F(Input, PressAndReleaseWithoutMotionLeavesTheRotation)
     EXPECT_TRUE(is_identity(scene.current_rotation));
 }
 
+// What a plain left release leaves in the working matrix, with and without
+// a frame between the last drag step and the release. Steps of each case:
+// p press at (320, 240), d drag 64 pixels right, f draw a frame, u Up
+// (eye frame), r release.
+TEST_F(Input, ReleaseShowsATurnNoFrameHasShownAndNothingElse)
+{
+    struct Case {
+        const char* steps;
+        bool up_kept;  // the Up move is still in the working matrix
+    } cases[] = {
+        {"pdr", false},     // the whole drag between two frames: shown by the release
+        {"pdru", true},     // moves after such a release are kept
+        {"pdfur", true},    // the turn was shown: the release keeps a later move
+        {"pdfdur", false},  // a step after the frame: the release rebuilds, as a frame would
+        {"upr", true},      // no motion: the release changes nothing
+        {"updr", false},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        on_reshape(640, 480);
+        int x = 320;
+        printed([&] {
+            for (const char* step = c.steps; *step != '\0'; step++) {
+                switch (*step) {
+                case 'p':
+                    handle_mouse_button(GLUT_LEFT_BUTTON, GLUT_DOWN, x, 240, 0);
+                    break;
+                case 'd':
+                    x += 64;
+                    on_mouse_drag(x, 240);
+                    break;
+                case 'f':
+                    draw_frame();
+                    break;
+                case 'u':
+                    handle_arrow_key(GLUT_KEY_UP, 0);
+                    break;
+                default:
+                    handle_mouse_button(GLUT_LEFT_BUTTON, GLUT_UP, x, 240, 0);
+                    break;
+                }
+            }
+        });
+        // Base view x rotation of the final quaternion, then Up if kept.
+        Matrix4 rotation;
+        rotation_matrix_from_quaternion(rotation, scene.current_rotation);
+        float expected[16];
+        glPushMatrix();
+        glLoadIdentity();
+        if (c.up_kept) {
+            glTranslatef(0.0f, 0.0f, 1.0f);
+        }
+        glTranslatef(0.0f, -1.0f, -8.0f);
+        glMultMatrixf(rotation);
+        modelview(expected);
+        glPopMatrix();
+        float m[16];
+        modelview(m);
+        for (int i = 0; i < 16; i++) {
+            EXPECT_NEAR(m[i], expected[i], 1e-6f) << c.steps << ", element " << i;
+        }
+        EXPECT_EQ(is_identity(scene.current_rotation), std::string(c.steps).find('d') == std::string::npos) << c.steps;
+        EXPECT_EQ(modelview_depth(), 2) << c.steps;
+    }
+}
+
 TEST_F(Input, ReleaseWithShiftLeavesThePlainDragRunning)
 {
     on_reshape(640, 480);

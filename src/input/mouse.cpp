@@ -40,6 +40,12 @@ void handle_mouse_button(int button, int state, int x, int y, int modifiers)
         } else if (state == GLUT_UP) {
             print_message("Bouton gauche rel\342ch\351\n");  // ISO-8859-1
             scene.is_rotating = false;
+            if (scene.rotation_unshown) {
+                // Press, motion and release all came between two frames: no
+                // frame drawn while the button was down showed the turn.
+                apply_view_rotation();
+                glutPostRedisplay();
+            }
         }
     } else if (mods == GLUT_ACTIVE_SHIFT) {
         if (state == GLUT_DOWN) {
@@ -80,6 +86,7 @@ void on_mouse_drag(int x, int y)
         scene.pointer_x = x;
         scene.pointer_y = y;
         compose_rotations(scene.step_rotation, scene.current_rotation, scene.current_rotation);
+        scene.rotation_unshown = true;
         glutPostRedisplay();
     }
 }

@@ -29,6 +29,10 @@ struct SceneState {
     float zoom_factor = 1.0f;              // field of view is 45 degrees / zoom_factor
     int32_t zoom_pointer_y = 0;            // pointer y at the previous Shift-drag event
     GLenum object_polygon_mode = GL_FILL;  // how the square and triangle are drawn
+    // A drag step was composed into current_rotation that no
+    // apply_view_rotation has shown yet. A plain left release applies it,
+    // so a drag whose events all came between two frames still shows.
+    bool rotation_unshown = false;
     bool console_utf8 = false;  // messages go out as UTF-8; chosen once at start-up
 };
 

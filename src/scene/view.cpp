@@ -64,6 +64,7 @@ void apply_view_rotation()
     Matrix4 rotation;
     rotation_matrix_from_quaternion(rotation, scene.current_rotation);
     glMultMatrixf(rotation);
+    scene.rotation_unshown = false;
 }
 
 void print_matrix(const Matrix4 m)

@@ -138,9 +138,6 @@ void ViewerSession::drag(const std::vector<std::pair<int, int>>& path, const std
     for (size_t i = 1; i < path.size(); i++) {
         move_to(path[i].first, path[i].second);
     }
-    // The working matrix follows the trackball only in frames drawn while
-    // the button is down: let one be drawn after the last motion.
-    frame();
     x_->button_up(1);
     for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m) {
         x_->key_up(*m);

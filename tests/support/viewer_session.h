@@ -50,6 +50,7 @@ class ViewerSession {
     void chord(const std::vector<std::string>& modifiers, const std::string& key);
     // A left-button drag through the points (window pixels), the button
     // pressed at the first and released at the last, with modifiers held.
+    // Nothing waits for a frame: the viewer draws when it gets to it.
     void drag(const std::vector<std::pair<int, int>>& path, const std::vector<std::string>& modifiers = {});
 
     // Image after the window has settled.
