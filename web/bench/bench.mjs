@@ -1,0 +1,413 @@
+// The web benchmark: the viewer's page against an empty emscripten GLUT page
+// that only clears and swaps, in headless Chromium driven over the DevTools
+// protocol. It measures and prints figures; it passes or fails nothing.
+//
+//   node web/bench/bench.mjs [--viewer DIR] [--empty DIR] [--runs N]
+//        [--idle-seconds S] [--moves N] [--chromium PATH] [--out DIR]
+//
+// Both sites are served from this process on 127.0.0.1, one port each. Every
+// run opens its page in a fresh incognito browser context (no HTTP cache, no
+// stored state), after one discarded warm-up run of each page that starts
+// the browser's GPU process and fills the OS file cache.
+//
+// Both pages report each frame the same way (data-frames and a
+// 'viewerframe' event carrying performance.now() taken right after the
+// swap), so one probe, installed before any page script runs, times both.
+
+import { execFileSync } from 'node:child_process';
+import { createReadStream, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { extname, join, normalize, resolve, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)));
+
+function parseArgs(argv) {
+  const options = {
+    viewer: join(repo, 'build-web/site'),
+    empty: join(repo, 'build-web-bench/empty'),
+    runs: 7,
+    idleSeconds: 5,
+    moves: 200,
+    chromium: process.env.CHROMIUM || '/usr/bin/chromium',
+    out: join(repo, 'build-web-bench/results'),
+  };
+  const names = {
+    '--viewer': 'viewer', '--empty': 'empty', '--runs': 'runs', '--idle-seconds': 'idleSeconds',
+    '--moves': 'moves', '--chromium': 'chromium', '--out': 'out',
+  };
+  for (let i = 0; i < argv.length; i += 2) {
+    const key = names[argv[i]];
+    if (!key || i + 1 >= argv.length) {
+      console.error(`usage: bench.mjs [${Object.keys(names).map((n) => `${n} VALUE`).join('] [')}]`);
+      process.exit(2);
+    }
+    const value = argv[i + 1];
+    options[key] = typeof options[key] === 'number' ? Number(value) : resolve(value);
+    if (typeof options[key] === 'number' && !(options[key] > 0)) {
+      console.error(`bench: ${argv[i]} needs a positive number, got '${value}'`);
+      process.exit(2);
+    }
+  }
+  return options;
+}
+
+const say = (text) => process.stdout.write(`${text}\n`);
+
+// ---- serving -------------------------------------------------------------
+
+const mimeTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.wasm': 'application/wasm', // needed for streaming compilation
+  '.css': 'text/css; charset=utf-8',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.ico': 'image/x-icon',
+};
+
+// A static file server for one directory on 127.0.0.1 and a free port.
+// no-store: every run loads the whole site from the network, like a first
+// visit. The two cross-origin headers isolate the page, which gives its
+// performance.now() 5 us steps instead of 100 us; both sites are served alike.
+function serve(root) {
+  const server = createServer((request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
+    let file = normalize(join(root, path.endsWith('/') ? `${path}index.html` : path));
+    if (!file.startsWith(root + sep)) file = '';
+    let stat = null;
+    try {
+      stat = file && statSync(file);
+    } catch {
+      stat = null;
+    }
+    if (request.method !== 'GET' || !stat || !stat.isFile()) {
+      response.writeHead(404, { 'Content-Type': 'text/plain' });
+      response.end('not found\n');
+      return;
+    }
+    response.writeHead(200, {
+      'Content-Type': mimeTypes[extname(file)] || 'application/octet-stream',
+      'Content-Length': stat.size,
+      'Cache-Control': 'no-store',
+      'Cross-Origin-Opener-Policy': 'same-origin',
+      'Cross-Origin-Embedder-Policy': 'require-corp',
+    });
+    createReadStream(file).pipe(response);
+  });
+  return new Promise((done) => {
+    server.listen(0, '127.0.0.1', () => done({ server, url: `http://127.0.0.1:${server.address().port}/` }));
+  });
+}
+
+// ---- sizes ---------------------------------------------------------------
+
+function siteFiles(root) {
+  const files = [];
+  for (const entry of readdirSync(root, { withFileTypes: true })) {
+    const path = join(root, entry.name);
+    if (entry.isDirectory()) files.push(...siteFiles(path));
+    else if (entry.isFile()) files.push(path);
+  }
+  return files.sort();
+}
+
+// Raw and `gzip -9` bytes of every file, each compressed on its own as a
+// server would send it.
+function siteSize(root) {
+  const files = siteFiles(root).map((path) => ({
+    path: path.slice(root.length + 1),
+    raw: statSync(path).size,
+    gzip: execFileSync('gzip', ['-9', '-n', '-c', path], { maxBuffer: 1 << 28 }).length,
+  }));
+  return {
+    files,
+    raw: files.reduce((sum, f) => sum + f.raw, 0),
+    gzip: files.reduce((sum, f) => sum + f.gzip, 0),
+  };
+}
+
+// ---- the probe -----------------------------------------------------------
+
+// Runs in the page before its own scripts (injected over the DevTools
+// protocol, so the page's script policy does not apply to it). Times are the
+// page's performance.now(): milliseconds since navigation start.
+function probe() {
+  const frames = [];
+  let lastMove = null;
+  let waiter = null;
+  window.addEventListener('viewerframe', (event) => {
+    frames.push(event.detail.time);
+    if (waiter && frames.length > waiter.after) {
+      const done = waiter.done;
+      waiter = null;
+      done(frames[frames.length - 1]);
+    }
+  });
+  // event.timeStamp of an input event is when the browser made the event,
+  // i.e. when it took the protocol's dispatch command.
+  window.addEventListener('mousemove', (event) => { lastMove = event.timeStamp; }, true);
+  window.__bench = {
+    frameCount: () => frames.length,
+    firstFrame: () => (frames.length ? frames[0] : null),
+    lastMove: () => lastMove,
+    // Resolves with the time of the first frame after frame number `after`,
+    // or null after `timeout` ms.
+    frameAfter: (after, timeout) => new Promise((done) => {
+      if (frames.length > after) {
+        done(frames[after]);
+        return;
+      }
+      waiter = { after, done };
+      setTimeout(() => {
+        if (waiter && waiter.after === after) {
+          waiter = null;
+          done(null);
+        }
+      }, timeout);
+    }),
+  };
+}
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+async function frameCount(page) {
+  return page.evaluate(() => window.__bench.frameCount());
+}
+
+// Waits until no frame has come for `quiet` ms (at most `limit` ms).
+async function settle(page, quiet, limit) {
+  const start = Date.now();
+  let count = await frameCount(page);
+  let since = Date.now();
+  while (Date.now() - since < quiet && Date.now() - start < limit) {
+    await sleep(50);
+    const now = await frameCount(page);
+    if (now !== count) {
+      count = now;
+      since = Date.now();
+    }
+  }
+}
+
+async function heapUsed(page) {
+  return (await page.metrics()).JSHeapUsedSize;
+}
+
+// One run of one page: load to first frame, idle frames, a drag's input to
+// frame, peak JS heap.
+async function measureRun(browser, url, options) {
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    await page.evaluateOnNewDocument(probe);
+    const problems = [];
+    page.on('pageerror', (error) => problems.push(String(error)));
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(message.text());
+    });
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 30000 });
+    const loadToFirstFrame = await page.evaluate(() => window.__bench.firstFrame());
+    let peakHeap = await heapUsed(page);
+
+    // Idle: once the start-up frames are over, count frames while nothing
+    // happens.
+    await settle(page, 500, 5000);
+    const idleStart = await frameCount(page);
+    await sleep(options.idleSeconds * 1000);
+    const idleFrames = (await frameCount(page)) - idleStart;
+    peakHeap = Math.max(peakHeap, await heapUsed(page));
+
+    // A left-button drag around a circle in the canvas. After each move,
+    // wait for its frame, then a random 0-20 ms so the moves fall at every
+    // phase of the browser's frame clock.
+    const box = await page.evaluate(() => {
+      const r = document.getElementById('canvas').getBoundingClientRect();
+      return { x: r.left, y: r.top, width: r.width, height: r.height };
+    });
+    const cx = box.x + box.width / 2;
+    const cy = box.y + box.height / 2;
+    const radius = Math.min(box.width, box.height) / 4;
+    const session = await page.createCDPSession();
+    const mouse = (type, x, y) =>
+      session.send('Input.dispatchMouseEvent', {
+        type, x, y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1,
+      });
+    await mouse('mousePressed', cx + radius, cy);
+    await settle(page, 200, 2000);
+    const latencies = [];
+    let missed = 0;
+    for (let i = 1; i <= options.moves; i += 1) {
+      const angle = (i * 2 * Math.PI) / 90; // 4 degrees a move: 5 to 7 pixels
+      const before = await frameCount(page);
+      await mouse('mouseMoved', Math.round(cx + radius * Math.cos(angle)), Math.round(cy + radius * Math.sin(angle)));
+      const frame = await page.evaluate((after) => window.__bench.frameAfter(after, 1000), before);
+      const move = await page.evaluate(() => window.__bench.lastMove());
+      if (frame === null || move === null) missed += 1;
+      else latencies.push(frame - move);
+      if (i % 50 === 0) peakHeap = Math.max(peakHeap, await heapUsed(page));
+      await sleep(Math.random() * 20);
+    }
+    await mouse('mouseReleased', Math.round(cx + radius * Math.cos((options.moves * 2 * Math.PI) / 90)),
+      Math.round(cy + radius * Math.sin((options.moves * 2 * Math.PI) / 90)));
+    await settle(page, 300, 3000);
+    peakHeap = Math.max(peakHeap, await heapUsed(page));
+    const wasmMemory = await page.evaluate(() =>
+      (typeof HEAP8 !== 'undefined' && HEAP8 ? HEAP8.length : null));
+    await session.detach();
+    return { loadToFirstFrame, idleFrames, latencies, missed, peakHeap, wasmMemory, problems };
+  } finally {
+    await context.close();
+  }
+}
+
+// ---- figures -------------------------------------------------------------
+
+function quantile(values, q) {
+  const sorted = [...values].sort((a, b) => a - b);
+  if (!sorted.length) return NaN;
+  // Nearest rank: the smallest value with at least q of the samples at or below it.
+  return sorted[Math.min(sorted.length - 1, Math.max(0, Math.ceil(q * sorted.length) - 1))];
+}
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mid = sorted.length >> 1;
+  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
+};
+
+const fixed = (digits) => (value) => (Number.isFinite(value) ? value.toFixed(digits) : '-');
+const spread = (values, format) =>
+  `${format(median(values))} (${format(Math.min(...values))} - ${format(Math.max(...values))})`;
+
+function table(rows) {
+  const header = ['row', 'viewer page: median (min - max)', 'empty page: median (min - max)', 'viewer / empty', 'goal'];
+  const cells = [header, ...rows];
+  const widths = header.map((_, c) => Math.max(...cells.map((r) => String(r[c]).length)));
+  const line = (r) => `| ${r.map((cell, c) => String(cell).padEnd(widths[c])).join(' | ')} |`;
+  const rule = `|${widths.map((w, c) => (c === 0 || c === 4 ? `:${'-'.repeat(w + 1)}` : `${'-'.repeat(w + 1)}:`)).join('|')}|`;
+  return [line(header), rule, ...rows.map(line)].join('\n');
+}
+
+const verdict = (met, goal) => `${goal}: ${met ? 'met' : 'missed'}`;
+
+async function main() {
+  const options = parseArgs(process.argv.slice(2));
+  for (const [name, root] of [['viewer', options.viewer], ['empty', options.empty]]) {
+    try {
+      statSync(join(root, 'index.html'));
+    } catch {
+      console.error(`bench: no ${name} site at ${root} (index.html missing): build it first`);
+      process.exit(2);
+    }
+  }
+
+  const sizes = { viewer: siteSize(options.viewer), empty: siteSize(options.empty) };
+  const servers = { viewer: await serve(options.viewer), empty: await serve(options.empty) };
+  const browser = await puppeteer.launch({
+    executablePath: options.chromium,
+    headless: true,
+    defaultViewport: { width: 1280, height: 900 },
+    args: [
+      '--no-sandbox', // root in a container
+      '--use-angle=swiftshader', '--enable-unsafe-swiftshader', // software WebGL, no GPU here
+      '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+      '--disable-backgrounding-occluded-windows',
+    ],
+  });
+  const version = await browser.version();
+  say(`bench-web: ${version}, ${options.runs} runs of each page, ${options.moves} moves a run, `
+    + `${options.idleSeconds} s idle`);
+
+  const results = { viewer: [], empty: [] };
+  try {
+    for (const name of ['viewer', 'empty']) {
+      const warm = await measureRun(browser, servers[name].url, { ...options, moves: 20, idleSeconds: 0.5 });
+      say(`  warm-up ${name}: first frame at ${warm.loadToFirstFrame.toFixed(1)} ms (not counted)`);
+    }
+    for (let run = 0; run < options.runs; run += 1) {
+      // The order turns round from run to run, so neither page always goes first.
+      const order = run % 2 ? ['empty', 'viewer'] : ['viewer', 'empty'];
+      for (const name of order) {
+        const result = await measureRun(browser, servers[name].url, options);
+        results[name].push(result);
+        say(`  run ${run + 1} ${name}: first frame ${result.loadToFirstFrame.toFixed(1)} ms, `
+          + `idle frames ${result.idleFrames}, input to frame median ${median(result.latencies).toFixed(2)} ms, `
+          + `missed ${result.missed}, heap ${(result.peakHeap / 1024).toFixed(0)} KiB`);
+        for (const problem of result.problems) say(`    page error: ${problem}`);
+      }
+    }
+  } finally {
+    await browser.close();
+    for (const { server } of Object.values(servers)) server.close();
+  }
+
+  const per = (name, pick) => results[name].map(pick);
+  const pooled = (name) => results[name].flatMap((r) => r.latencies);
+  const ratio = (a, b) => a / b;
+  const first = { viewer: per('viewer', (r) => r.loadToFirstFrame), empty: per('empty', (r) => r.loadToFirstFrame) };
+  const idle = { viewer: per('viewer', (r) => r.idleFrames), empty: per('empty', (r) => r.idleFrames) };
+  const heap = { viewer: per('viewer', (r) => r.peakHeap / 1024), empty: per('empty', (r) => r.peakHeap / 1024) };
+  const lat = { viewer: pooled('viewer'), empty: pooled('empty') };
+  const latMedian = { viewer: median(lat.viewer), empty: median(lat.empty) };
+  const latP95 = { viewer: quantile(lat.viewer, 0.95), empty: quantile(lat.empty, 0.95) };
+  const missed = { viewer: per('viewer', (r) => r.missed), empty: per('empty', (r) => r.missed) };
+  const wasm = { viewer: results.viewer[0].wasmMemory, empty: results.empty[0].wasmMemory };
+
+  const f1 = fixed(1);
+  const f2 = fixed(2);
+  const f0 = fixed(0);
+  const kb = (bytes) => (bytes / 1000).toFixed(1);
+  const firstRatio = ratio(median(first.viewer), median(first.empty));
+  const medRatio = ratio(latMedian.viewer, latMedian.empty);
+  const p95Ratio = ratio(latP95.viewer, latP95.empty);
+  const sizeGoal = 60000; // bytes
+  const rows = [
+    ['load to first frame (ms)', spread(first.viewer, f1), spread(first.empty, f1), f2(firstRatio),
+      verdict(firstRatio <= 1.3, '<= 1.3 x')],
+    ['site size, raw (KB)', kb(sizes.viewer.raw), kb(sizes.empty.raw), f2(sizes.viewer.raw / sizes.empty.raw), ''],
+    ['site size, gzip -9 (KB)', kb(sizes.viewer.gzip), kb(sizes.empty.gzip), f2(sizes.viewer.gzip / sizes.empty.gzip),
+      verdict(sizes.viewer.gzip <= sizeGoal, '<= 60 KB')],
+    [`idle ${options.idleSeconds} s: frames`, spread(idle.viewer, f0), spread(idle.empty, f0), '-',
+      verdict(Math.max(...idle.viewer) === 0, '0')],
+    [`input to frame (ms), ${options.moves} moves a run`, `${f2(latMedian.viewer)} (${f2(Math.min(...lat.viewer))} - ${f2(Math.max(...lat.viewer))})`,
+      `${f2(latMedian.empty)} (${f2(Math.min(...lat.empty))} - ${f2(Math.max(...lat.empty))})`, f2(medRatio),
+      verdict(medRatio <= 1.3, '<= 1.3 x')],
+    ['input to frame, 95th percentile (ms)', f2(latP95.viewer), f2(latP95.empty), f2(p95Ratio),
+      verdict(p95Ratio <= 1.3, '<= 1.3 x')],
+    ['moves with no frame within 1 s', spread(missed.viewer, f0), spread(missed.empty, f0), '-', ''],
+    ['peak JS heap used (KiB)', spread(heap.viewer, f0), spread(heap.empty, f0),
+      f2(median(heap.viewer) / median(heap.empty)), ''],
+    ['wasm memory (KiB)', wasm.viewer === null ? '-' : f0(wasm.viewer / 1024), wasm.empty === null ? '-' : f0(wasm.empty / 1024),
+      wasm.viewer && wasm.empty ? f2(wasm.viewer / wasm.empty) : '-', ''],
+  ];
+  const text = table(rows);
+  say('');
+  say(text);
+  say('');
+  say('files (raw / gzip -9 bytes):');
+  for (const name of ['viewer', 'empty']) {
+    for (const file of sizes[name].files) say(`  ${name} ${file.path}: ${file.raw} / ${file.gzip}`);
+  }
+
+  mkdirSync(options.out, { recursive: true });
+  writeFileSync(join(options.out, 'table.md'), `${text}\n`);
+  const tsv = ['page\trun\tload_to_first_frame_ms\tidle_frames\tinput_to_frame_median_ms\tmissed\tpeak_js_heap_bytes'];
+  for (const name of ['viewer', 'empty']) {
+    results[name].forEach((r, i) => tsv.push([name, i + 1, r.loadToFirstFrame.toFixed(2), r.idleFrames,
+      median(r.latencies).toFixed(3), r.missed, r.peakHeap].join('\t')));
+  }
+  writeFileSync(join(options.out, 'runs.tsv'), `${tsv.join('\n')}\n`);
+  for (const name of ['viewer', 'empty']) {
+    writeFileSync(join(options.out, `latency-${name}.dat`),
+      `${[...lat[name]].sort((a, b) => a - b).map((v) => v.toFixed(3)).join('\n')}\n`);
+  }
+  say(`figures written to ${options.out}/ (table.md, runs.tsv, latency-*.dat)`);
+}
+
+main().catch((error) => {
+  console.error(`bench: ${error.stack || error}`);
+  process.exit(1);
+});
