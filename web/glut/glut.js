@@ -184,8 +184,11 @@ var LibraryViewerGlut = {
       }
       var p = TVGlut.position(e);
       TVGlut.moveTo(p[0], p[1]);
+      // A first press: buttons still held here lost their release (the
+      // page lost the pointer meanwhile), so they are released first.
+      if (TVGlut.held) TVGlut.setButtons(0, e);
       // A touch reports buttons = 1: a one-finger drag is a left drag.
-      TVGlut.setButtons(TVGlut.held | TVGlut.glutButtons(e.buttons || 1 << [0, 2, 1, 3, 4][e.button]), e);
+      TVGlut.setButtons(TVGlut.glutButtons(e.buttons || 1 << [0, 2, 1, 3, 4][e.button]), e);
     },
 
     // Moves, chorded presses and releases, and the last release, of the
@@ -308,13 +311,16 @@ var LibraryViewerGlut = {
         }, modifiers);
         handled = true;
       } else if (key >= 0) {
-        var fn = down ? TVGlut.special : TVGlut.specialUp;
-        if (fn) {
+        // X's auto-repeat is a release and a press each time; the browser
+        // repeats the press alone.
+        var calls = down ? (e.repeat ? [TVGlut.specialUp, TVGlut.special] : [TVGlut.special]) : [TVGlut.specialUp];
+        calls.forEach(function (fn) {
+          if (!fn) return;
           TVGlut.input(function () {
             getWasmTableEntry(fn)(key, x, y);
           }, modifiers);
           handled = true;
-        }
+        });
       }
       // Leave the browser its Tab focus move and F-key and Ctrl/Alt/Meta
       // shortcuts (reload, close, developer tools); never scroll the page.
@@ -451,8 +457,9 @@ var LibraryViewerGlut = {
   },
 
   // WebGL shows the drawing buffer when the task ends; this counts the frame.
-  glutSwapBuffers__deps: ['$TVGlut'],
+  glutSwapBuffers__deps: ['$TVGlut', '$TVGL'],
   glutSwapBuffers: function () {
+    TVGL.flush(); // the frame's batched drawing
     var count = ++TVGlut.frames;
     var data = document.documentElement.dataset;
     data.frames = String(count);

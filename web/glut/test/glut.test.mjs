@@ -75,10 +75,13 @@ async function openEcho(browser, options = {}) {
   await page.goto(url, { waitUntil: 'load' });
   if (options.noWait) return { page, problems };
   await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 20000 });
-  const origin = await page.$eval('#canvas', (canvas) => {
+  // The canvas's top-left in the viewport, found again before each action
+  // (moving the focus, as Tab does, may scroll the page).
+  const findOrigin = () => page.$eval('#canvas', (canvas) => {
     const r = canvas.getBoundingClientRect();
     return { x: r.left + canvas.clientLeft, y: r.top + canvas.clientTop };
   });
+  let origin = await findOrigin();
   const echo = {
     page,
     problems,
@@ -86,6 +89,7 @@ async function openEcho(browser, options = {}) {
     // Lines printed by `action`, once the page has drawn what it asked for.
     async during(action) {
       const before = (await echo.lines()).length;
+      origin = await findOrigin();
       await action(page.keyboard, page.mouse, echo);
       await echo.settle();
       return (await echo.lines()).slice(before);
@@ -166,6 +170,11 @@ const KEY_CASES = [
   }, [100, 101, 102, 103, 104, 105, 106, 107, 108, 1, 2].flatMap((n) => [`special ${n} mods 0`, `specialup ${n} mods 0`])],
   ['Shift+arrow', (k) => chord(k, ['Shift'], 'ArrowUp'),
     ['special 112 mods 0', 'special 101 mods 1', 'specialup 101 mods 1', 'specialup 112 mods 1']],
+  ['a held arrow repeats as X does: a release and a press each time', async (k) => {
+    await k.down('ArrowDown');
+    await k.down('ArrowDown'); // the browser's repeat
+    await k.up('ArrowDown');
+  }, ['special 103 mods 0', 'specialup 103 mods 0', 'special 103 mods 0', 'specialup 103 mods 0']],
   ['Ctrl+arrow', (k) => chord(k, ['Control'], 'ArrowLeft'),
     ['special 114 mods 0', 'special 100 mods 2', 'specialup 100 mods 2', 'specialup 114 mods 2']],
 ];
