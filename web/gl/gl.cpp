@@ -1,0 +1,434 @@
+// The GL 1.1 calls the viewer makes, for the web build: state, the matrix
+// stacks (matrix_stack.h) and immediate mode. Primitives are put together on
+// the CPU into what WebGL 2 draws (triangles and 1-pixel lines in clip
+// coordinates, with one colour per vertex) and handed to webgl.js, which
+// batches them until the frame ends.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "matrix_stack.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+// webgl.js
+extern "C" {
+void tvgl_submit(int lines, const float* vertices, int count);  // count vertices of FLOATS_PER_VERTEX
+void tvgl_clear(GLbitfield mask, float red, float green, float blue, float alpha, float depth);
+void tvgl_viewport(int x, int y, int width, int height);
+void tvgl_depth_test(int enabled);
+void tvgl_depth_func(GLenum func);
+void tvgl_flush();
+}
+
+namespace {
+
+// A vertex as WebGL gets it: clip coordinates x y z w, then red green blue.
+constexpr int FLOATS_PER_VERTEX = 7;
+
+struct Vertex {
+    float clip[4];
+    float color[3];
+};
+
+struct State {
+    tvgl::MatrixStack modelview;
+    tvgl::MatrixStack projection;
+    GLenum matrix_mode = GL_MODELVIEW;
+
+    float color[3] = {1.0f, 1.0f, 1.0f};
+    GLenum shade_model = GL_SMOOTH;
+    GLenum polygon_mode = GL_FILL;
+    float line_width = 1.0f;  // pixels
+    float clear_color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float clear_depth = 1.0f;
+    int viewport[4] = {0, 0, 0, 0};  // x, y, width, height; set by the first glViewport
+
+    bool in_primitive = false;
+    GLenum primitive = GL_LINES;
+    float mvp[16] = {};  // projection x modelview while a primitive is open
+    std::vector<Vertex> vertices;
+
+    std::vector<float> triangles;  // output of one glEnd
+    std::vector<float> lines;
+};
+
+State& state()
+{
+    static State instance;
+    return instance;
+}
+
+tvgl::MatrixStack& current_stack()
+{
+    State& s = state();
+    return s.matrix_mode == GL_PROJECTION ? s.projection : s.modelview;
+}
+
+void multiply(const float* a, const float* b, float* product)
+{
+    for (int c = 0; c < 4; c++) {
+        for (int r = 0; r < 4; r++) {
+            product[4 * c + r] =
+                a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] + a[12 + r] * b[4 * c + 3];
+        }
+    }
+}
+
+void emit(std::vector<float>& out, const float* clip, const float* color)
+{
+    out.insert(out.end(), clip, clip + 4);
+    out.insert(out.end(), color, color + 3);
+}
+
+// Flat shading paints a whole primitive in the colour of its provoking
+// vertex; smooth shading keeps each vertex's own.
+const float* color_of(const Vertex& v, const Vertex& provoking)
+{
+    return state().shade_model == GL_FLAT ? provoking.color : v.color;
+}
+
+void triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& provoking)
+{
+    std::vector<float>& out = state().triangles;
+    emit(out, a.clip, color_of(a, provoking));
+    emit(out, b.clip, color_of(b, provoking));
+    emit(out, c.clip, color_of(c, provoking));
+}
+
+// The part of a line in front of the near plane (z >= -w), or false when
+// none is. Wide lines are widened in window coordinates, which needs w > 0.
+bool clip_to_near(Vertex& a, Vertex& b)
+{
+    const float da = a.clip[2] + a.clip[3];
+    const float db = b.clip[2] + b.clip[3];
+    if (da < 0.0f && db < 0.0f) {
+        return false;
+    }
+    if (da < 0.0f || db < 0.0f) {
+        Vertex& behind = da < 0.0f ? a : b;
+        const Vertex& front = da < 0.0f ? b : a;
+        const float d_behind = da < 0.0f ? da : db;
+        const float d_front = da < 0.0f ? db : da;
+        // Where the plane cuts the line, from the vertex behind (0) to the
+        // one in front (1).
+        const float t = d_behind / (d_behind - d_front);
+        for (int i = 0; i < 4; i++) {
+            behind.clip[i] += t * (front.clip[i] - behind.clip[i]);
+        }
+        for (int i = 0; i < 3; i++) {
+            behind.color[i] += t * (front.color[i] - behind.color[i]);
+        }
+    }
+    return true;
+}
+
+// A line wider than a pixel, as GL draws an aliased wide line: a band of
+// whole pixels across its minor axis (vertical for an x-major line,
+// horizontal for a y-major one). Along the major axis it covers the pixels
+// GL's diamond rule gives a thin line: from the first end's pixel up to, but
+// not including, the last end's.
+void wide_line(Vertex a, Vertex b, const Vertex& provoking, float width)
+{
+    if (!clip_to_near(a, b)) {
+        return;
+    }
+    const State& s = state();
+    const float scale[2] = {0.5f * static_cast<float>(s.viewport[2]), 0.5f * static_cast<float>(s.viewport[3])};
+    const float offset[2] = {static_cast<float>(s.viewport[0]), static_cast<float>(s.viewport[1])};
+    // Window coordinates of the two ends.
+    float ends[2][2];
+    const Vertex* vertices[2] = {&a, &b};
+    for (int e = 0; e < 2; e++) {
+        for (int i = 0; i < 2; i++) {
+            ends[e][i] = (vertices[e]->clip[i] / vertices[e]->clip[3] + 1.0f) * scale[i] + offset[i];
+        }
+    }
+    const float dx = ends[1][0] - ends[0][0];
+    const float dy = ends[1][1] - ends[0][1];
+    if (dx == 0.0f && dy == 0.0f) {
+        return;
+    }
+    const int major = std::fabs(dx) >= std::fabs(dy) ? 0 : 1;
+    const int minor = 1 - major;
+    const float slope = (major == 0 ? dy / dx : dx / dy);  // minor per major
+    const bool increasing = (major == 0 ? dx : dy) > 0.0f;
+    for (auto& end : ends) {
+        const float snapped = std::floor(end[major]) + (increasing ? 0.0f : 1.0f);
+        end[minor] += (snapped - end[major]) * slope;
+        end[major] = snapped;
+    }
+
+    // The band's corners keep their end's z and w, so depth comes out as for
+    // the line's own vertices.
+    Vertex corners[4] = {a, a, b, b};
+    const float sides[4] = {-0.5f * width, 0.5f * width, 0.5f * width, -0.5f * width};
+    for (int i = 0; i < 4; i++) {
+        float window[2] = {ends[i / 2][0], ends[i / 2][1]};
+        window[minor] += sides[i];
+        for (int k = 0; k < 2; k++) {
+            corners[i].clip[k] = ((window[k] - offset[k]) / scale[k] - 1.0f) * corners[i].clip[3];
+        }
+    }
+    triangle(corners[0], corners[1], corners[2], provoking);
+    triangle(corners[0], corners[2], corners[3], provoking);
+}
+
+// A line in the current width; the colour of a flat line is its provoking
+// vertex's.
+void line(const Vertex& a, const Vertex& b, const Vertex& provoking)
+{
+    const float width = std::round(state().line_width);  // aliased lines: whole pixels
+    if (width > 1.0f) {
+        wide_line(a, b, provoking, width);
+        return;
+    }
+    std::vector<float>& out = state().lines;
+    emit(out, a.clip, color_of(a, provoking));
+    emit(out, b.clip, color_of(b, provoking));
+}
+
+// A polygon given by its corners in order, filled or outlined.
+void polygon(const Vertex* const* corners, int count, const Vertex& provoking)
+{
+    if (state().polygon_mode == GL_LINE) {
+        for (int i = 0; i < count; i++) {
+            line(*corners[i], *corners[(i + 1) % count], provoking);
+        }
+        return;
+    }
+    for (int i = 1; i + 1 < count; i++) {
+        triangle(*corners[0], *corners[i], *corners[i + 1], provoking);
+    }
+}
+
+// Turns the vertices of one glBegin/glEnd into triangles and lines. The
+// provoking vertex, whose colour a flat primitive takes, is the last of a
+// line, of a quad and of each quad of a strip, and the first of a polygon.
+void assemble()
+{
+    State& s = state();
+    const std::vector<Vertex>& v = s.vertices;
+    const int n = static_cast<int>(v.size());
+    switch (s.primitive) {
+    case GL_LINES:
+        for (int i = 0; i + 1 < n; i += 2) {
+            line(v[i], v[i + 1], v[i + 1]);
+        }
+        break;
+    case GL_QUADS:
+        for (int i = 0; i + 3 < n; i += 4) {
+            const Vertex* corners[4] = {&v[i], &v[i + 1], &v[i + 2], &v[i + 3]};
+            polygon(corners, 4, v[i + 3]);
+        }
+        break;
+    case GL_QUAD_STRIP:
+        for (int i = 0; i + 3 < n; i += 2) {
+            const Vertex* corners[4] = {&v[i], &v[i + 1], &v[i + 3], &v[i + 2]};
+            polygon(corners, 4, v[i + 3]);
+        }
+        break;
+    case GL_POLYGON:
+        if (n >= 3) {
+            std::vector<const Vertex*> corners;
+            corners.reserve(v.size());
+            for (const Vertex& corner : v) {
+                corners.push_back(&corner);
+            }
+            polygon(corners.data(), n, v[0]);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+extern "C" {
+
+void glBegin(GLenum mode)
+{
+    State& s = state();
+    s.modelview.settle();  // as drawing does in GL
+    multiply(s.projection.top(), s.modelview.top(), s.mvp);
+    s.primitive = mode;
+    s.in_primitive = true;
+    s.vertices.clear();
+}
+
+void glVertex3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    State& s = state();
+    if (!s.in_primitive) {
+        return;
+    }
+    Vertex vertex;
+    const float* m = s.mvp;
+    for (int r = 0; r < 4; r++) {
+        vertex.clip[r] = m[r] * x + m[4 + r] * y + m[8 + r] * z + m[12 + r];
+    }
+    std::memcpy(vertex.color, s.color, sizeof vertex.color);
+    s.vertices.push_back(vertex);
+}
+
+void glEnd(void)
+{
+    State& s = state();
+    if (!s.in_primitive) {
+        return;
+    }
+    s.in_primitive = false;
+    s.triangles.clear();
+    s.lines.clear();
+    assemble();
+    if (!s.triangles.empty()) {
+        tvgl_submit(0, s.triangles.data(), static_cast<int>(s.triangles.size()) / FLOATS_PER_VERTEX);
+    }
+    if (!s.lines.empty()) {
+        tvgl_submit(1, s.lines.data(), static_cast<int>(s.lines.size()) / FLOATS_PER_VERTEX);
+    }
+}
+
+void glColor3f(GLfloat red, GLfloat green, GLfloat blue)
+{
+    float* c = state().color;
+    c[0] = red;
+    c[1] = green;
+    c[2] = blue;
+}
+
+void glPolygonMode(GLenum face, GLenum mode)
+{
+    if (face == GL_FRONT_AND_BACK && (mode == GL_FILL || mode == GL_LINE)) {
+        state().polygon_mode = mode;
+    }
+}
+
+void glLineWidth(GLfloat width)
+{
+    if (width > 0.0f) {
+        state().line_width = width;
+    }
+}
+
+void glShadeModel(GLenum mode)
+{
+    if (mode == GL_FLAT || mode == GL_SMOOTH) {
+        state().shade_model = mode;
+    }
+}
+
+void glEnable(GLenum cap)
+{
+    if (cap == GL_DEPTH_TEST) {
+        tvgl_depth_test(1);
+    }
+}
+
+void glDepthFunc(GLenum func)
+{
+    tvgl_depth_func(func);
+}
+
+void glClearDepth(GLclampd depth)
+{
+    state().clear_depth = static_cast<float>(depth < 0.0 ? 0.0 : depth > 1.0 ? 1.0 : depth);
+}
+
+void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
+{
+    float* c = state().clear_color;
+    c[0] = red;
+    c[1] = green;
+    c[2] = blue;
+    c[3] = alpha;
+}
+
+void glClear(GLbitfield mask)
+{
+    const State& s = state();
+    tvgl_clear(mask, s.clear_color[0], s.clear_color[1], s.clear_color[2], s.clear_color[3], s.clear_depth);
+}
+
+void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    if (width < 0 || height < 0) {
+        return;
+    }
+    int* v = state().viewport;
+    v[0] = x;
+    v[1] = y;
+    v[2] = width;
+    v[3] = height;
+    tvgl_viewport(x, y, width, height);
+}
+
+void glFlush(void)
+{
+    tvgl_flush();
+}
+
+void glMatrixMode(GLenum mode)
+{
+    if (mode == GL_MODELVIEW || mode == GL_PROJECTION) {
+        state().matrix_mode = mode;
+    }
+}
+
+void glLoadIdentity(void)
+{
+    current_stack().load_identity();
+}
+
+void glPushMatrix(void)
+{
+    current_stack().push();
+}
+
+void glPopMatrix(void)
+{
+    current_stack().pop();
+}
+
+void glLoadMatrixf(const GLfloat* m)
+{
+    current_stack().load(m);
+}
+
+void glMultMatrixf(const GLfloat* m)
+{
+    current_stack().multiply(m);
+}
+
+void glMultMatrixd(const GLdouble* m)
+{
+    current_stack().multiply(m);
+}
+
+void glTranslatef(GLfloat x, GLfloat y, GLfloat z)
+{
+    current_stack().translate(x, y, z);
+}
+
+void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
+{
+    current_stack().rotate(angle, x, y, z);
+}
+
+void glGetFloatv(GLenum pname, GLfloat* params)
+{
+    const State& s = state();
+    if (pname == GL_MODELVIEW_MATRIX) {
+        std::memcpy(params, s.modelview.top(), 16 * sizeof(float));
+    } else if (pname == GL_PROJECTION_MATRIX) {
+        std::memcpy(params, s.projection.top(), 16 * sizeof(float));
+    }
+}
+
+void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar)
+{
+    tvgl::perspective(current_stack(), fovy, aspect, zNear, zFar);
+}
+}

@@ -1,0 +1,163 @@
+// The WebGL 2 end of the web build's GL subset (gl.cpp): the context, one
+// tiny shader program, and the batch of a frame. gl.cpp hands over vertices
+// already in clip coordinates with one colour each, as triangles or as
+// 1-pixel lines; they are kept in the order given, runs of one kind merged,
+// and drawn when the frame ends (glutSwapBuffers calls TVGL.flush()), before
+// a clear or a state change, or at the latest when the current task's
+// JavaScript is done. Linked with --js-library.
+
+var LibraryTVGL = {
+  $TVGL: {
+    gl: null,
+    buffer: null,
+    data: null, // Float32Array, 7 floats a vertex: x y z w r g b (the library object is copied as source text, so made at run time)
+    used: 0, // floats of data in use
+    runs: [], // {lines, first, count}: draw calls in order, in vertices
+    flushQueued: false,
+
+    // A WebGL 2 context on the canvas, shaped like the desktop window's
+    // framebuffer; false when the browser has no WebGL 2.
+    createContext: function (canvas) {
+      var gl = null;
+      try {
+        gl = canvas.getContext('webgl2', {
+          // Opaque, so the canvas shows black where the viewer clears with
+          // alpha 0, on any page colour.
+          alpha: false,
+          depth: true,
+          stencil: false,
+          antialias: false,
+          preserveDrawingBuffer: true,
+        });
+      } catch (e) {
+        gl = null;
+      }
+      if (!gl) return false;
+
+      var vertexShader =
+        '#version 300 es\n' +
+        'layout(location = 0) in vec4 position;\n' +
+        'layout(location = 1) in vec3 color;\n' +
+        'out vec3 shade;\n' +
+        'void main() { gl_Position = position; shade = color; }\n';
+      var fragmentShader =
+        '#version 300 es\n' +
+        'precision highp float;\n' +
+        'in vec3 shade;\n' +
+        'out vec4 fragment;\n' +
+        'void main() { fragment = vec4(shade, 1.0); }\n';
+      var program = gl.createProgram();
+      [
+        [gl.VERTEX_SHADER, vertexShader],
+        [gl.FRAGMENT_SHADER, fragmentShader],
+      ].forEach(function (stage) {
+        var shader = gl.createShader(stage[0]);
+        gl.shaderSource(shader, stage[1]);
+        gl.compileShader(shader);
+        gl.attachShader(program, shader);
+      });
+      gl.linkProgram(program);
+      if (!gl.getProgramParameter(program, gl.LINK_STATUS) && !gl.isContextLost()) {
+        err('webgl: ' + gl.getProgramInfoLog(program));
+        return false;
+      }
+      gl.useProgram(program);
+
+      gl.bindVertexArray(gl.createVertexArray());
+      TVGL.buffer = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, TVGL.buffer);
+      gl.enableVertexAttribArray(0);
+      gl.vertexAttribPointer(0, 4, gl.FLOAT, false, 28, 0);
+      gl.enableVertexAttribArray(1);
+      gl.vertexAttribPointer(1, 3, gl.FLOAT, false, 28, 16);
+      // GL's initial state, which WebGL shares but for the viewport.
+      gl.disable(gl.DEPTH_TEST);
+      gl.depthFunc(gl.LESS);
+      TVGL.data = new Float32Array(7 * 4096);
+      TVGL.gl = gl;
+      return true;
+    },
+
+    // Draws what is batched, in order.
+    flush: function () {
+      var gl = TVGL.gl;
+      TVGL.flushQueued = false;
+      if (!gl || TVGL.used === 0) {
+        TVGL.used = 0;
+        TVGL.runs.length = 0;
+        return;
+      }
+      gl.bufferData(gl.ARRAY_BUFFER, TVGL.data.subarray(0, TVGL.used), gl.STREAM_DRAW);
+      TVGL.runs.forEach(function (run) {
+        gl.drawArrays(run.lines ? gl.LINES : gl.TRIANGLES, run.first, run.count);
+      });
+      TVGL.used = 0;
+      TVGL.runs.length = 0;
+    },
+  },
+
+  tvgl_submit__deps: ['$TVGL'],
+  tvgl_submit: function (lines, vertices, count) {
+    if (!TVGL.gl) return;
+    var floats = count * 7;
+    if (TVGL.used + floats > TVGL.data.length) {
+      var grown = new Float32Array(Math.max(TVGL.data.length * 2, TVGL.used + floats));
+      grown.set(TVGL.data.subarray(0, TVGL.used));
+      TVGL.data = grown;
+    }
+    TVGL.data.set(HEAPF32.subarray(vertices >> 2, (vertices >> 2) + floats), TVGL.used);
+    var first = TVGL.used / 7;
+    TVGL.used += floats;
+    var last = TVGL.runs[TVGL.runs.length - 1];
+    if (last && last.lines === !!lines) {
+      last.count += count;
+    } else {
+      TVGL.runs.push({lines: !!lines, first: first, count: count});
+    }
+    // Drawn by the end of this task even if no swap asks for it.
+    if (!TVGL.flushQueued) {
+      TVGL.flushQueued = true;
+      queueMicrotask(TVGL.flush);
+    }
+  },
+
+  tvgl_flush__deps: ['$TVGL'],
+  tvgl_flush: function () {
+    TVGL.flush();
+  },
+
+  tvgl_clear__deps: ['$TVGL'],
+  tvgl_clear: function (mask, red, green, blue, alpha, depth) {
+    var gl = TVGL.gl;
+    if (!gl) return;
+    TVGL.flush();
+    gl.clearColor(red, green, blue, alpha);
+    gl.clearDepth(depth);
+    gl.clear(mask & (gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT));
+  },
+
+  tvgl_viewport__deps: ['$TVGL'],
+  tvgl_viewport: function (x, y, width, height) {
+    if (!TVGL.gl) return;
+    TVGL.flush();
+    TVGL.gl.viewport(x, y, width, height);
+  },
+
+  tvgl_depth_test__deps: ['$TVGL'],
+  tvgl_depth_test: function (enabled) {
+    var gl = TVGL.gl;
+    if (!gl) return;
+    TVGL.flush();
+    if (enabled) gl.enable(gl.DEPTH_TEST);
+    else gl.disable(gl.DEPTH_TEST);
+  },
+
+  tvgl_depth_func__deps: ['$TVGL'],
+  tvgl_depth_func: function (func) {
+    if (!TVGL.gl) return;
+    TVGL.flush();
+    TVGL.gl.depthFunc(func); // GL's and WebGL's enum values are the same
+  },
+};
+
+mergeInto(LibraryManager.library, LibraryTVGL);
