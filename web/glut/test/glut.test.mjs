@@ -362,6 +362,25 @@ test('page: no error, nothing from another origin, no policy violation', async (
   assert.doesNotMatch(policy, /'unsafe-eval'|'unsafe-inline'/);
 });
 
+test('page: a lost WebGL context is said on the page', async () => {
+  const losing = await openEcho(chromium.browser);
+  try {
+    const state = await losing.page.evaluate(async () => {
+      const canvas = document.getElementById('canvas');
+      const lost = new Promise((r) => canvas.addEventListener('webglcontextlost', r, { once: true }));
+      canvas.getContext('webgl2').getExtension('WEBGL_lose_context').loseContext();
+      await lost;
+      const notice = document.getElementById('notice');
+      return { error: document.documentElement.dataset.error, notice: notice.hidden ? '' : notice.textContent };
+    });
+    assert.equal(state.error, 'context-lost');
+    assert.match(state.notice, /WebGL context/);
+    assert.match(state.notice, /[Rr]eload/);
+  } finally {
+    await losing.page.close();
+  }
+});
+
 test('page: without WebGL 2 it says so instead of showing a blank canvas', async () => {
   const bare = await launch(['--disable-webgl2']);
   try {
