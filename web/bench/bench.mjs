@@ -147,8 +147,9 @@ function probe() {
     }
   });
   // event.timeStamp of an input event is when the browser made the event,
-  // i.e. when it took the protocol's dispatch command.
-  window.addEventListener('mousemove', (event) => { lastMove = event.timeStamp; }, true);
+  // i.e. when it took the protocol's dispatch command. Pointer events, since
+  // a page that cancels pointerdown gets no compatibility mouse events.
+  window.addEventListener('pointermove', (event) => { lastMove = event.timeStamp; }, true);
   window.__bench = {
     frameCount: () => frames.length,
     firstFrame: () => (frames.length ? frames[0] : null),
@@ -211,6 +212,16 @@ async function measureRun(browser, url, options) {
     await page.goto(url, { waitUntil: 'load' });
     await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 30000 });
     const loadToFirstFrame = await page.evaluate(() => window.__bench.firstFrame());
+    // Where the load went: the document parsed (its deferred scripts run),
+    // and the wasm file received.
+    const milestones = await page.evaluate(() => {
+      const navigation = performance.getEntriesByType('navigation')[0];
+      const wasm = performance.getEntriesByType('resource').find((entry) => /\.wasm$/.test(entry.name));
+      return {
+        contentLoaded: navigation ? navigation.domContentLoadedEventEnd : null,
+        wasmReceived: wasm ? wasm.responseEnd : null,
+      };
+    });
     let peakHeap = await heapUsed(page);
 
     // Idle: once the start-up frames are over, count frames while nothing
@@ -258,7 +269,7 @@ async function measureRun(browser, url, options) {
     const wasmMemory = await page.evaluate(() =>
       (typeof HEAP8 !== 'undefined' && HEAP8 ? HEAP8.length : null));
     await session.detach();
-    return { loadToFirstFrame, idleFrames, latencies, missed, peakHeap, wasmMemory, problems };
+    return { loadToFirstFrame, ...milestones, idleFrames, latencies, missed, peakHeap, wasmMemory, problems };
   } finally {
     await context.close();
   }
@@ -333,7 +344,8 @@ async function main() {
       for (const name of order) {
         const result = await measureRun(browser, servers[name].url, options);
         results[name].push(result);
-        say(`  run ${run + 1} ${name}: first frame ${result.loadToFirstFrame.toFixed(1)} ms, `
+        say(`  run ${run + 1} ${name}: first frame ${result.loadToFirstFrame.toFixed(1)} ms `
+          + `(parsed ${result.contentLoaded.toFixed(1)}, wasm in ${result.wasmReceived.toFixed(1)}), `
           + `idle frames ${result.idleFrames}, input to frame median ${median(result.latencies).toFixed(2)} ms, `
           + `missed ${result.missed}, heap ${(result.peakHeap / 1024).toFixed(0)} KiB`);
         for (const problem of result.problems) say(`    page error: ${problem}`);
@@ -348,6 +360,8 @@ async function main() {
   const pooled = (name) => results[name].flatMap((r) => r.latencies);
   const ratio = (a, b) => a / b;
   const first = { viewer: per('viewer', (r) => r.loadToFirstFrame), empty: per('empty', (r) => r.loadToFirstFrame) };
+  const loaded = { viewer: per('viewer', (r) => r.contentLoaded), empty: per('empty', (r) => r.contentLoaded) };
+  const wasmIn = { viewer: per('viewer', (r) => r.wasmReceived), empty: per('empty', (r) => r.wasmReceived) };
   const idle = { viewer: per('viewer', (r) => r.idleFrames), empty: per('empty', (r) => r.idleFrames) };
   const heap = { viewer: per('viewer', (r) => r.peakHeap / 1024), empty: per('empty', (r) => r.peakHeap / 1024) };
   const lat = { viewer: pooled('viewer'), empty: pooled('empty') };
@@ -367,6 +381,10 @@ async function main() {
   const rows = [
     ['load to first frame (ms)', spread(first.viewer, f1), spread(first.empty, f1), f2(firstRatio),
       verdict(firstRatio <= 1.3, '<= 1.3 x')],
+    ['  of which: document parsed (ms)', spread(loaded.viewer, f1), spread(loaded.empty, f1),
+      f2(median(loaded.viewer) / median(loaded.empty)), ''],
+    ['  of which: wasm received (ms)', spread(wasmIn.viewer, f1), spread(wasmIn.empty, f1),
+      f2(median(wasmIn.viewer) / median(wasmIn.empty)), ''],
     ['site size, raw (KB)', kb(sizes.viewer.raw), kb(sizes.empty.raw), f2(sizes.viewer.raw / sizes.empty.raw), ''],
     ['site size, gzip -9 (KB)', kb(sizes.viewer.gzip), kb(sizes.empty.gzip), f2(sizes.viewer.gzip / sizes.empty.gzip),
       verdict(sizes.viewer.gzip <= sizeGoal, '<= 60 KB')],
@@ -394,9 +412,10 @@ async function main() {
 
   mkdirSync(options.out, { recursive: true });
   writeFileSync(join(options.out, 'table.md'), `${text}\n`);
-  const tsv = ['page\trun\tload_to_first_frame_ms\tidle_frames\tinput_to_frame_median_ms\tmissed\tpeak_js_heap_bytes'];
+  const tsv = ['page\trun\tload_to_first_frame_ms\tdocument_parsed_ms\twasm_received_ms\tidle_frames\tinput_to_frame_median_ms\tmissed\tpeak_js_heap_bytes'];
   for (const name of ['viewer', 'empty']) {
-    results[name].forEach((r, i) => tsv.push([name, i + 1, r.loadToFirstFrame.toFixed(2), r.idleFrames,
+    results[name].forEach((r, i) => tsv.push([name, i + 1, r.loadToFirstFrame.toFixed(2),
+      f2(r.contentLoaded), f2(r.wasmReceived), r.idleFrames,
       median(r.latencies).toFixed(3), r.missed, r.peakHeap].join('\t')));
   }
   writeFileSync(join(options.out, 'runs.tsv'), `${tsv.join('\n')}\n`);
