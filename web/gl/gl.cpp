@@ -1,20 +1,24 @@
 // The GL 1.1 calls the viewer makes, for the web build: state, the matrix
 // stacks (matrix_stack.h) and immediate mode. Primitives are put together on
-// the CPU into what WebGL 2 draws (triangles and 1-pixel lines in clip
-// coordinates, with one colour per vertex) and handed to webgl.js, which
-// batches them until the frame ends.
+// the CPU into triangles in clip coordinates, one colour per vertex, lines
+// included: each line becomes the band of pixels GL's line rule fills, which
+// WebGL's own lines do not give (they fill other pixels where a line runs
+// within a few hundredths of a pixel of a pixel's edge, as the floor's far
+// lines do). webgl.js batches the triangles until the frame ends.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include "matrix_stack.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 // webgl.js
 extern "C" {
-void tvgl_submit(int lines, const float* vertices, int count);  // count vertices of FLOATS_PER_VERTEX
+void tvgl_submit(const float* vertices, int count);  // count vertices of FLOATS_PER_VERTEX floats
 void tvgl_clear(GLbitfield mask, float red, float green, float blue, float alpha, float depth);
 void tvgl_viewport(int x, int y, int width, int height);
 void tvgl_depth_test(int enabled);
@@ -26,6 +30,10 @@ namespace {
 
 // A vertex as WebGL gets it: clip coordinates x y z w, then red green blue.
 constexpr int FLOATS_PER_VERTEX = 7;
+
+// Normalised device depth added to lines: 8 steps of a 24-bit depth buffer
+// (each 2^-23 in these units).
+constexpr float LINE_DEPTH_BIAS = 1.0f / (1 << 20);
 
 struct Vertex {
     float clip[4];
@@ -51,7 +59,6 @@ struct State {
     std::vector<Vertex> vertices;
 
     std::vector<float> triangles;  // output of one glEnd
-    std::vector<float> lines;
 };
 
 State& state()
@@ -98,7 +105,7 @@ void triangle(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& p
 }
 
 // The part of a line in front of the near plane (z >= -w), or false when
-// none is. Wide lines are widened in window coordinates, which needs w > 0.
+// none is. Lines are widened in window coordinates, which needs w > 0.
 bool clip_to_near(Vertex& a, Vertex& b)
 {
     const float da = a.clip[2] + a.clip[3];
@@ -124,12 +131,176 @@ bool clip_to_near(Vertex& a, Vertex& b)
     return true;
 }
 
-// A line wider than a pixel, as GL draws an aliased wide line: a band of
-// whole pixels across its minor axis (vertical for an x-major line,
-// horizontal for a y-major one). Along the major axis it covers the pixels
-// GL's diamond rule gives a thin line: from the first end's pixel up to, but
-// not including, the last end's.
-void wide_line(Vertex a, Vertex b, const Vertex& provoking, float width)
+bool at_or_above_zero(float x)
+{
+    return x >= 0.0f;
+}
+
+// The sides of a band along a row or a column of pixels, moved to the pixel
+// edges around the pixels Mesa fills: it places them to 1/256 pixel and
+// fills a pixel whose centre lies on the band's bottom side (window y down)
+// or left side, but not on the top or right one. A rasteriser with coarser
+// sub-pixel steps could otherwise round a side that passes within a few
+// hundredths of a pixel centre onto it, and fill the next row instead.
+void settle_edges(float low[2], float high[2], bool left_inclusive)
+{
+    const auto snap = [](float v) { return std::round((v - 0.5f) * 256.0f) / 256.0f; };  // from pixel centres
+    const float first = left_inclusive ? std::ceil(snap(low[0])) : std::floor(snap(low[0])) + 1.0f;
+    const float last = left_inclusive ? std::ceil(snap(high[0])) - 1.0f : std::floor(snap(high[0]));
+    low[0] = low[1] = first;
+    high[0] = high[1] = last + 1.0f;
+}
+
+// The band of pixels Mesa's rasteriser fills for an aliased line of the
+// given width between two points in window coordinates (y down, as it works
+// on a window): whole pixels across the minor axis, and along the major
+// axis the pixels whose diamond the line leaves, by GL's diamond-exit rule,
+// so that the first end's pixel is usually drawn and the last end's not.
+// Writes the band's corners in order; false for a line of no length.
+bool line_band(const float* v1, const float* v2, float width, float corners[4][2])
+{
+    float dx = v1[0] - v2[0];
+    float dy = v1[1] - v2[1];
+    if (dx * dx + dy * dy == 0.0f) {
+        return false;
+    }
+    const float half = 0.5f * std::round(width);
+    float x_offset = 0.0f;
+    float y_offset = 0.0f;
+    float x_offset_end = 0.0f;
+    float y_offset_end = 0.0f;
+    // Where each end lies from the centre of its pixel.
+    const float x1diff = v1[0] - std::floor(v1[0]) - 0.5f;
+    const float y1diff = v1[1] - std::floor(v1[1]) - 0.5f;
+    const float x2diff = v2[0] - std::floor(v2[0]) - 0.5f;
+    float y2diff = v2[1] - std::floor(v2[1]) - 0.5f;
+    const auto fraction = [](float f) { return f - std::floor(f); };
+    bool draw_start = false;
+    bool draw_end = false;
+
+    if (std::fabs(dx) >= std::fabs(dy)) {
+        const float dydx = dy / dx;
+        if (y2diff == -0.5f && dy < 0.0f) {
+            y2diff = 0.5f;
+        }
+        if (std::fabs(x1diff) + std::fabs(y1diff) < 0.5f) {
+            draw_start = true;
+        } else if (at_or_above_zero(x1diff) == at_or_above_zero(-dx)) {
+            draw_start = false;
+        } else if (at_or_above_zero(-y1diff) != at_or_above_zero(dy)) {
+            draw_start = true;
+        } else {
+            const float crossing = fraction(v1[1]) + x1diff * dydx;
+            draw_start = crossing < 1.0f && crossing > 0.0f;
+        }
+        if (std::fabs(x2diff) + std::fabs(y2diff) < 0.5f) {
+            draw_end = false;
+        } else if (at_or_above_zero(x2diff) != at_or_above_zero(-dx)) {
+            draw_end = false;
+        } else if (at_or_above_zero(-y2diff) == at_or_above_zero(dy)) {
+            draw_end = true;
+        } else {
+            const float crossing = fraction(v2[1]) + x2diff * dydx;
+            draw_end = crossing < 1.0f && crossing > 0.0f;
+        }
+        const bool will_draw_start = at_or_above_zero(-x1diff) != at_or_above_zero(dx);
+        const bool will_draw_end = at_or_above_zero(x2diff) == at_or_above_zero(-dx) || x2diff == 0.0f;
+        if (dx < 0.0f) {
+            std::swap(v1, v2);  // left to right
+            if (will_draw_start != draw_start) {
+                x_offset_end = -x1diff - 0.5f;
+                y_offset_end = x_offset_end * dydx;
+            }
+            if (will_draw_end != draw_end) {
+                x_offset = -x2diff - 0.5f;
+                y_offset = x_offset * dydx;
+            }
+        } else {
+            if (will_draw_start != draw_start) {
+                x_offset = -x1diff + 0.5f;
+                y_offset = x_offset * dydx;
+            }
+            if (will_draw_end != draw_end) {
+                x_offset_end = -x2diff + 0.5f;
+                y_offset_end = x_offset_end * dydx;
+            }
+        }
+        const float start[2] = {v1[0] + x_offset, v1[1] + y_offset};
+        const float finish[2] = {v2[0] + x_offset_end, v2[1] + y_offset_end};
+        float low[2] = {start[1] - half, finish[1] - half};
+        float high[2] = {start[1] + half, finish[1] + half};
+        if (dy == 0.0f) {
+            settle_edges(low, high, false);
+        }
+        const float band[4][2] = {{start[0], low[0]}, {finish[0], low[1]}, {finish[0], high[1]}, {start[0], high[0]}};
+        std::memcpy(corners, band, sizeof band);
+        return true;
+    }
+
+    float x2diff_y = x2diff;
+    const float dxdy = dx / dy;
+    if (x2diff_y == -0.5f && dx < 0.0f) {
+        x2diff_y = 0.5f;
+    }
+    y2diff = v2[1] - std::floor(v2[1]) - 0.5f;
+    if (std::fabs(x1diff) + std::fabs(y1diff) < 0.5f) {
+        draw_start = true;
+    } else if (at_or_above_zero(-y1diff) == at_or_above_zero(dy)) {
+        draw_start = false;
+    } else if (at_or_above_zero(x1diff) != at_or_above_zero(-dx)) {
+        draw_start = true;
+    } else {
+        const float crossing = fraction(v1[0]) + y1diff * dxdy;
+        draw_start = crossing < 1.0f && crossing > 0.0f;
+    }
+    if (std::fabs(x2diff_y) + std::fabs(y2diff) < 0.5f) {
+        draw_end = false;
+    } else if (at_or_above_zero(-y2diff) != at_or_above_zero(dy)) {
+        draw_end = false;
+    } else if (at_or_above_zero(x2diff_y) == at_or_above_zero(-dx)) {
+        draw_end = true;
+    } else {
+        const float crossing = fraction(v2[0]) + y2diff * dxdy;
+        draw_end = crossing < 1.0f && crossing >= 0.0f;
+    }
+    const bool will_draw_start = at_or_above_zero(y1diff) == at_or_above_zero(dy);
+    const bool will_draw_end = at_or_above_zero(-y2diff) == at_or_above_zero(dy) || y2diff == 0.0f;
+    if (dy > 0.0f) {
+        std::swap(v1, v2);  // bottom to top
+        if (will_draw_start != draw_start) {
+            y_offset_end = -y1diff + 0.5f;
+            x_offset_end = y_offset_end * dxdy;
+        }
+        if (will_draw_end != draw_end) {
+            y_offset = -y2diff + 0.5f;
+            x_offset = y_offset * dxdy;
+        }
+    } else {
+        if (will_draw_start != draw_start) {
+            y_offset = -y1diff - 0.5f;
+            x_offset = y_offset * dxdy;
+        }
+        if (will_draw_end != draw_end) {
+            y_offset_end = -y2diff - 0.5f;
+            x_offset_end = y_offset_end * dxdy;
+        }
+    }
+    const float start[2] = {v1[0] + x_offset, v1[1] + y_offset};
+    const float finish[2] = {v2[0] + x_offset_end, v2[1] + y_offset_end};
+    float low[2] = {start[0] - half, finish[0] - half};
+    float high[2] = {start[0] + half, finish[0] + half};
+    if (dx == 0.0f) {
+        settle_edges(low, high, true);
+    }
+    const float band[4][2] = {{low[0], start[1]}, {low[1], finish[1]}, {high[1], finish[1]}, {high[0], start[1]}};
+    std::memcpy(corners, band, sizeof band);
+    return true;
+}
+
+// A line as GL rasterises an aliased line, drawn as the two triangles of
+// its band of pixels. Clipped at the near plane first: the band is worked
+// out in window coordinates, which need w > 0.
+void band_line(Vertex a, Vertex b, const Vertex& provoking, float width)
 {
     if (!clip_to_near(a, b)) {
         return;
@@ -137,56 +308,54 @@ void wide_line(Vertex a, Vertex b, const Vertex& provoking, float width)
     const State& s = state();
     const float scale[2] = {0.5f * static_cast<float>(s.viewport[2]), 0.5f * static_cast<float>(s.viewport[3])};
     const float offset[2] = {static_cast<float>(s.viewport[0]), static_cast<float>(s.viewport[1])};
-    // Window coordinates of the two ends.
+    // The rasteriser's window coordinates run downwards from the top.
+    const float top = static_cast<float>(s.viewport[1] + s.viewport[3]);
     float ends[2][2];
     const Vertex* vertices[2] = {&a, &b};
     for (int e = 0; e < 2; e++) {
-        for (int i = 0; i < 2; i++) {
-            ends[e][i] = (vertices[e]->clip[i] / vertices[e]->clip[3] + 1.0f) * scale[i] + offset[i];
-        }
+        const float x = (vertices[e]->clip[0] / vertices[e]->clip[3] + 1.0f) * scale[0] + offset[0];
+        const float y = (vertices[e]->clip[1] / vertices[e]->clip[3] + 1.0f) * scale[1] + offset[1];
+        ends[e][0] = x;
+        ends[e][1] = top - y;
     }
-    const float dx = ends[1][0] - ends[0][0];
-    const float dy = ends[1][1] - ends[0][1];
-    if (dx == 0.0f && dy == 0.0f) {
+    float band[4][2];
+    if (!line_band(ends[0], ends[1], width, band)) {
         return;
     }
-    const int major = std::fabs(dx) >= std::fabs(dy) ? 0 : 1;
-    const int minor = 1 - major;
-    const float slope = (major == 0 ? dy / dx : dx / dy);  // minor per major
-    const bool increasing = (major == 0 ? dx : dy) > 0.0f;
-    for (auto& end : ends) {
-        const float snapped = std::floor(end[major]) + (increasing ? 0.0f : 1.0f);
-        end[minor] += (snapped - end[major]) * slope;
-        end[major] = snapped;
-    }
 
-    // The band's corners keep their end's z and w, so depth comes out as for
-    // the line's own vertices.
-    Vertex corners[4] = {a, a, b, b};
-    const float sides[4] = {-0.5f * width, 0.5f * width, 0.5f * width, -0.5f * width};
+    // Depth and colour along the line, linear in window coordinates as GL
+    // interpolates a line's, and the same across its width. The corners lie
+    // off the ends (the diamond rule moves them), so each takes the values
+    // of its own place along the line.
+    const int major = std::fabs(ends[1][0] - ends[0][0]) >= std::fabs(ends[1][1] - ends[0][1]) ? 0 : 1;
+    const float length = ends[1][major] - ends[0][major];
+    const float depth_a = a.clip[2] / a.clip[3];
+    const float depth_b = b.clip[2] / b.clip[3];
+    Vertex corners[4];
     for (int i = 0; i < 4; i++) {
-        float window[2] = {ends[i / 2][0], ends[i / 2][1]};
-        window[minor] += sides[i];
+        const float t = (band[i][major] - ends[0][major]) / length;
+        const float window[2] = {band[i][0], top - band[i][1]};
         for (int k = 0; k < 2; k++) {
-            corners[i].clip[k] = ((window[k] - offset[k]) / scale[k] - 1.0f) * corners[i].clip[3];
+            corners[i].clip[k] = (window[k] - offset[k]) / scale[k] - 1.0f;
+        }
+        // A line lying in a surface drawn before it stays behind it, as on
+        // the desktop, where their depths come out equal and GL_LESS keeps
+        // the surface: a few steps of a 24-bit depth buffer further away.
+        corners[i].clip[2] = depth_a + t * (depth_b - depth_a) + LINE_DEPTH_BIAS;
+        corners[i].clip[3] = 1.0f;
+        for (int k = 0; k < 3; k++) {
+            corners[i].color[k] = a.color[k] + t * (b.color[k] - a.color[k]);
         }
     }
     triangle(corners[0], corners[1], corners[2], provoking);
     triangle(corners[0], corners[2], corners[3], provoking);
 }
 
-// A line in the current width; the colour of a flat line is its provoking
-// vertex's.
+// A line in the current width, in whole pixels as GL's aliased lines; the
+// colour of a flat line is its provoking vertex's.
 void line(const Vertex& a, const Vertex& b, const Vertex& provoking)
 {
-    const float width = std::round(state().line_width);  // aliased lines: whole pixels
-    if (width > 1.0f) {
-        wide_line(a, b, provoking, width);
-        return;
-    }
-    std::vector<float>& out = state().lines;
-    emit(out, a.clip, color_of(a, provoking));
-    emit(out, b.clip, color_of(b, provoking));
+    band_line(a, b, provoking, std::max(1.0f, std::round(state().line_width)));
 }
 
 // A polygon given by its corners in order, filled or outlined.
@@ -281,13 +450,9 @@ void glEnd(void)
     }
     s.in_primitive = false;
     s.triangles.clear();
-    s.lines.clear();
     assemble();
     if (!s.triangles.empty()) {
-        tvgl_submit(0, s.triangles.data(), static_cast<int>(s.triangles.size()) / FLOATS_PER_VERTEX);
-    }
-    if (!s.lines.empty()) {
-        tvgl_submit(1, s.lines.data(), static_cast<int>(s.lines.size()) / FLOATS_PER_VERTEX);
+        tvgl_submit(s.triangles.data(), static_cast<int>(s.triangles.size()) / FLOATS_PER_VERTEX);
     }
 }
 

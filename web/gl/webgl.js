@@ -1,10 +1,10 @@
 // The WebGL 2 end of the web build's GL subset (gl.cpp): the context, one
-// tiny shader program, and the batch of a frame. gl.cpp hands over vertices
-// already in clip coordinates with one colour each, as triangles or as
-// 1-pixel lines; they are kept in the order given, runs of one kind merged,
-// and drawn when the frame ends (glutSwapBuffers calls TVGL.flush()), before
-// a clear or a state change, or at the latest when the current task's
-// JavaScript is done. Linked with --js-library.
+// tiny shader program, and the batch of a frame. gl.cpp hands over triangles
+// already in clip coordinates with one colour a vertex; they are kept in the
+// order given, so depth ties resolve as GL's would, and drawn in one call
+// when the frame ends (glutSwapBuffers calls TVGL.flush()), before a clear
+// or a state change, or at the latest when the current task's JavaScript is
+// done. Linked with --js-library.
 
 var LibraryTVGL = {
   $TVGL: {
@@ -12,7 +12,6 @@ var LibraryTVGL = {
     buffer: null,
     data: null, // Float32Array, 7 floats a vertex: x y z w r g b (the library object is copied as source text, so made at run time)
     used: 0, // floats of data in use
-    runs: [], // {lines, first, count}: draw calls in order, in vertices
     flushQueued: false,
 
     // A WebGL 2 context on the canvas, shaped like the desktop window's
@@ -45,7 +44,9 @@ var LibraryTVGL = {
         'precision highp float;\n' +
         'in vec3 shade;\n' +
         'out vec4 fragment;\n' +
-        'void main() { fragment = vec4(shade, 1.0); }\n';
+        // To 8 bits as GL rounds a colour, with a hair's margin so that a
+        // constant 0.5 interpolated to 0.4999999 still gives 128.
+        'void main() { fragment = vec4(floor(shade * 255.0 + 0.501) / 255.0, 1.0); }\n';
       var program = gl.createProgram();
       [
         [gl.VERTEX_SHADER, vertexShader],
@@ -82,22 +83,15 @@ var LibraryTVGL = {
     flush: function () {
       var gl = TVGL.gl;
       TVGL.flushQueued = false;
-      if (!gl || TVGL.used === 0) {
-        TVGL.used = 0;
-        TVGL.runs.length = 0;
-        return;
-      }
+      if (!gl || TVGL.used === 0) return;
       gl.bufferData(gl.ARRAY_BUFFER, TVGL.data.subarray(0, TVGL.used), gl.STREAM_DRAW);
-      TVGL.runs.forEach(function (run) {
-        gl.drawArrays(run.lines ? gl.LINES : gl.TRIANGLES, run.first, run.count);
-      });
+      gl.drawArrays(gl.TRIANGLES, 0, TVGL.used / 7);
       TVGL.used = 0;
-      TVGL.runs.length = 0;
     },
   },
 
   tvgl_submit__deps: ['$TVGL'],
-  tvgl_submit: function (lines, vertices, count) {
+  tvgl_submit: function (vertices, count) {
     if (!TVGL.gl) return;
     var floats = count * 7;
     if (TVGL.used + floats > TVGL.data.length) {
@@ -106,14 +100,7 @@ var LibraryTVGL = {
       TVGL.data = grown;
     }
     TVGL.data.set(HEAPF32.subarray(vertices >> 2, (vertices >> 2) + floats), TVGL.used);
-    var first = TVGL.used / 7;
     TVGL.used += floats;
-    var last = TVGL.runs[TVGL.runs.length - 1];
-    if (last && last.lines === !!lines) {
-      last.count += count;
-    } else {
-      TVGL.runs.push({lines: !!lines, first: first, count: count});
-    }
     // Drawn by the end of this task even if no swap asks for it.
     if (!TVGL.flushQueued) {
       TVGL.flushQueued = true;
