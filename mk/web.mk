@@ -4,13 +4,17 @@
 #                  $(WEB_BUILD_DIR)/site/ (index.html and what it loads)
 #   make web-run   build it and serve it on 127.0.0.1:$(WEB_PORT)
 #                  (WEB_PORT=0: any free port), printing the URL
+#   make test-web-glut   the GLUT layer's browser tests: a GLUT event echo
+#                  behind the same page, driven by real input in headless
+#                  Chromium (web/glut/test/); needs chromium and the pinned
+#                  puppeteer-core in web/node_modules
 
 WEB_BUILD_DIR ?= build-web
 WEB_PORT ?= 8080
 # Debian's emscripten finds its node modules (acorn) only through NODE_PATH.
 WEB_ENV := NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 
-.PHONY: web web-run
+.PHONY: web web-run test-web-glut
 
 web:
 	scripts/setup.sh web
@@ -20,3 +24,7 @@ web:
 
 web-run: web
 	python3 web/serve.py $(WEB_BUILD_DIR)/site --port $(WEB_PORT)
+
+test-web-glut: web
+	$(WEB_ENV) cmake --build $(WEB_BUILD_DIR) --target glut-echo
+	TV_ECHO_SITE=$(WEB_BUILD_DIR)/glut-echo timeout 600 node --test web/glut/test/
