@@ -1,0 +1,94 @@
+// The viewer's own page in headless chromium with real input events: the
+// window's title, size and focus, a one-finger touch drag against the
+// desktop's left drag, and a console that follows its newest line. (The
+// GLUT layer's tests, web/glut/test/, cover keys, pointer, focus, scrolling,
+// context menu, idle frames, exit and the WebGL messages on their own page.)
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { TRACKBALL_DRAG } from './cases.mjs';
+import { launchBrowser, ViewerPage } from './support/browser.mjs';
+import { playDesktop } from './support/desktop.mjs';
+import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
+import { dragLines } from './support/script.mjs';
+import { serveSite } from './support/server.mjs';
+
+const WINDOW_TITLE = "Tobrenk's GL Code Tutorial ... Quillo '99";
+
+describe('the page', () => {
+  let site;
+  let browser;
+
+  before(async () => {
+    site = await serveSite(SITE_DIR);
+    browser = await launchBrowser();
+  });
+
+  after(async () => {
+    await browser?.close();
+    await site?.close();
+  });
+
+  const open = () => ViewerPage.open(browser, site.url);
+
+  test('the canvas is the 640x480 window, titled like it, with the keyboard focus', async () => {
+    const viewer = await open();
+    const { page } = viewer;
+    try {
+      assert.equal(await page.title(), WINDOW_TITLE);
+      const canvas = await page.$eval('#canvas', (c) => {
+        const r = c.getBoundingClientRect();
+        return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height };
+      });
+      assert.deepEqual(canvas, { width: 640, height: 480, cssWidth: 640, cssHeight: 480 });
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
+    } finally {
+      await viewer.close();
+    }
+  });
+
+  test('a one-finger touch drag turns the scene like a left-button drag', async () => {
+    const script = [...dragLines(TRACKBALL_DRAG), 'key m', ''].join('\n');
+    const desktop = await playDesktop(script + 'key Escape\n', join(WORK_DIR, 'touch-drag'));
+    const viewer = await open();
+    const { page, origin } = viewer;
+    try {
+      const [first, ...rest] = TRACKBALL_DRAG;
+      await page.touchscreen.touchStart(origin.x + first[0], origin.y + first[1]);
+      await viewer.settle();
+      for (const [x, y] of rest) {
+        const before = await viewer.frameCount();
+        await page.touchscreen.touchMove(origin.x + x, origin.y + y);
+        await page.waitForFunction((n) => Number(document.documentElement.dataset.frames) > n, { timeout: 5000 }, before);
+      }
+      await viewer.settle();
+      await page.touchscreen.touchEnd();
+      await viewer.key('m');
+      await viewer.key('Escape');
+      await viewer.waitExit();
+      assert.equal(await viewer.consoleText(), desktop.stdout.toString('latin1'));
+    } finally {
+      await viewer.close();
+    }
+  });
+
+  test('follows the console to its newest line', async () => {
+    const viewer = await open();
+    const { page } = viewer;
+    try {
+      for (let i = 0; i < 12; i++) await viewer.key('m');
+      await viewer.settle();
+      const { top, height, client } = await page.$eval('#console', (c) => ({
+        top: c.scrollTop,
+        height: c.scrollHeight,
+        client: c.clientHeight,
+      }));
+      assert.ok(height > client, 'twelve dumps should overflow the console');
+      assert.ok(Math.abs(top + client - height) <= 1, `scrolled to ${top} + ${client} of ${height}`);
+    } finally {
+      await viewer.close();
+    }
+  });
+});
+

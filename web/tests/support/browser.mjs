@@ -1,0 +1,194 @@
+// The browser side of a comparison: Debian's headless chromium driven over
+// the DevTools protocol by puppeteer-core, with real input events
+// (Input.dispatchKeyEvent / dispatchMouseEvent), playing the same scripts as
+// the desktop player.
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+import { decodePng } from './png.mjs';
+import { parseScript } from './script.mjs';
+
+export const CHROMIUM = process.env.TV_CHROMIUM ?? '/usr/bin/chromium';
+export const WINDOW = { width: 640, height: 480 };
+// Room around the canvas for drags that leave it.
+export const VIEWPORT = { width: 1400, height: 1000, deviceScaleFactor: 1 };
+
+const KEYS = {
+  Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
+  Escape: 'Escape', Tab: 'Tab', Return: 'Enter', BackSpace: 'Backspace', Delete: 'Delete',
+  Home: 'Home', End: 'End', Page_Up: 'PageUp', Page_Down: 'PageDown', Insert: 'Insert',
+  space: ' ', Shift: 'Shift', Ctrl: 'Control', Alt: 'Alt',
+};
+const BUTTONS = { 1: 'left', 2: 'middle', 3: 'right' };
+
+export async function launchBrowser(extraArgs = []) {
+  const profile = await mkdtemp(join(tmpdir(), 'tv-chromium-'));
+  const browser = await puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    defaultViewport: VIEWPORT,
+    args: [
+      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      `--user-data-dir=${profile}`,
+      ...extraArgs,
+    ],
+    protocolTimeout: 60000,
+  });
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    await rm(profile, { recursive: true, force: true });
+  };
+  return browser;
+}
+
+// A fresh page with the viewer loaded and its first frame drawn.
+export class ViewerPage {
+  static async open(browser, url) {
+    const page = await browser.newPage();
+    const viewer = new ViewerPage(page);
+    page.on('pageerror', (error) => viewer.errors.push(String(error)));
+    page.on('console', (message) => {
+      if (message.type() === 'error') viewer.errors.push(message.text());
+    });
+    page.on('request', (request) => viewer.requests.push(request.url()));
+    await page.goto(url, { waitUntil: 'load' });
+    await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 20000 });
+    const box = await page.$eval('#canvas', (canvas) => {
+      const r = canvas.getBoundingClientRect();
+      return { x: r.left + canvas.clientLeft, y: r.top + canvas.clientTop };
+    });
+    viewer.origin = box;
+    return viewer;
+  }
+
+  constructor(page) {
+    this.page = page;
+    this.errors = [];
+    this.requests = [];
+    this.origin = { x: 0, y: 0 };
+    this.pointer = null;  // last position sent, window pixels
+    this.frames = {};
+  }
+
+  close() {
+    return this.page.close();
+  }
+
+  frameCount() {
+    return this.page.evaluate(() => Number(document.documentElement.dataset.frames));
+  }
+
+  // Two animation frames: a redraw requested by input handled before this
+  // call has been drawn by the time the second one runs.
+  settle() {
+    return this.page.evaluate(
+      () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve()))),
+    );
+  }
+
+  async moveTo(x, y) {
+    // The desktop sends no motion for a move to where the pointer already
+    // is, and a motion while dragging counts as a trackball step: skip it.
+    if (this.pointer && this.pointer[0] === x && this.pointer[1] === y) return;
+    this.pointer = [x, y];
+    await this.page.mouse.move(this.origin.x + x, this.origin.y + y);
+  }
+
+  async key(name) {
+    const capital = /^[A-Z]$/.test(name);
+    if (capital) {
+      await this.page.keyboard.down('Shift');
+      await this.page.keyboard.press(`Key${name}`);  // with Shift held: key 'W', text 'W'
+      await this.page.keyboard.up('Shift');
+    } else {
+      await this.page.keyboard.press(KEYS[name] ?? name);
+    }
+  }
+
+  async capture() {
+    await this.settle();
+    const png = await this.page.screenshot({
+      type: 'png',
+      clip: { x: this.origin.x, y: this.origin.y, width: WINDOW.width, height: WINDOW.height },
+      captureBeyondViewport: false,
+    });
+    return decodePng(png);
+  }
+
+  async run({ verb, args }) {
+    const [a, b, c] = args;
+    switch (verb) {
+      case 'key':
+        await this.key(a);
+        if (a === 'Escape') await this.waitExit();
+        break;
+      case 'keydown':
+        await this.page.keyboard.down(KEYS[a] ?? a);
+        if (a === 'Escape') await this.waitExit();
+        break;
+      case 'keyup':
+        await this.page.keyboard.up(KEYS[a] ?? a);
+        break;
+      case 'press':
+      case 'release':
+        await this.moveTo(Number(b), Number(c));
+        await this.page.mouse[verb === 'press' ? 'down' : 'up']({ button: BUTTONS[a] });
+        // Let any redraw requested so far be drawn, so that the first
+        // motion of a drag is not answered by a frame asked for before it.
+        await this.settle();
+        break;
+      case 'move':
+        await this.moveTo(Number(a), Number(b));
+        break;
+      case 'drag': {
+        // One motion, one trackball step, one frame: waiting for the frame
+        // keeps the browser from merging motions the desktop sees apart.
+        const before = await this.frameCount();
+        await this.moveTo(Number(a), Number(b));
+        await this.page.waitForFunction(
+          (n) => Number(document.documentElement.dataset.frames) > n,
+          { polling: 'raf', timeout: 5000 },
+          before,
+        );
+        break;
+      }
+      case 'frame':
+        await this.settle();
+        break;
+      case 'capture':
+        this.frames[a] = await this.capture();
+        break;
+      default:
+        throw new Error(`unknown command ${verb}`);
+    }
+  }
+
+  async waitExit() {
+    await this.page.waitForFunction(() => document.documentElement.dataset.exitStatus !== undefined, {
+      timeout: 5000,
+    });
+  }
+
+  // Plays the script; resolves to {console: string, status: 'exit N' |
+  // 'running', frames: {NAME: image}}, shaped like playDesktop's result.
+  async play(script) {
+    for (const command of parseScript(script)) {
+      await this.run(command);
+    }
+    const exit = await this.page.evaluate(() => document.documentElement.dataset.exitStatus);
+    if (exit === undefined) await this.settle();
+    return {
+      console: await this.consoleText(),
+      status: exit === undefined ? 'running' : `exit ${exit}`,
+      frames: this.frames,
+    };
+  }
+
+  consoleText() {
+    return this.page.$eval('#console', (element) => element.textContent);
+  }
+}

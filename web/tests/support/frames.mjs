@@ -1,0 +1,98 @@
+// Comparing a web frame with the desktop frame of the same moment.
+//
+// Two honest rasterisers (Mesa's llvmpipe behind Xvfb, and SwiftShader
+// behind chromium's WebGL 2) agree on every pixel of a flat-coloured area
+// but may decide the pixels an edge passes through differently (which side
+// a pixel centre falls on when the edge passes within rounding of it, the
+// ends of a wide line, the pixel a one-pixel line lands on), and may round
+// an interpolated colour the other way. So, for each pixel:
+//
+// - where the desktop frame is flat (the pixel and its 8 neighbours have one
+//   colour: the black background, the square's inside, a wide axis's
+//   middle), the web pixel must be exactly that colour;
+// - anywhere else (at an edge, or inside the triangle's smooth shading) the
+//   web pixel must be within NEAR_COLOUR per channel of the colour of one
+//   of those 9 desktop pixels: an edge one pixel over, or a rounding.
+//
+// NEAR_COLOUR was measured on this suite's frames (docs: the test output's
+// diagnostics, "best match"): away from coplanar geometry the largest
+// difference from the best of the 9 desktop pixels was 6, at pixels where an
+// edge of the triangle, seen nearly edge-on, crosses its steep shading (the
+// colour changes by about 5 a pixel there, and the edge moved by one); a
+// rounding of the shading accounts for 1 more. 8 leaves a margin of one
+// shading step over that, and is far below any real fault: a missing line,
+// a wrong colour or a shifted object differs by 50 to 255.
+import { writeFile } from 'node:fs/promises';
+
+import { encodePng } from './png.mjs';
+
+export const NEAR_COLOUR = 8;
+
+// The largest channel difference between pixel i of a and pixel j of b.
+function delta(a, i, b, j) {
+  return Math.max(
+    Math.abs(a.rgb[i] - b.rgb[j]),
+    Math.abs(a.rgb[i + 1] - b.rgb[j + 1]),
+    Math.abs(a.rgb[i + 2] - b.rgb[j + 2]),
+  );
+}
+
+// The offsets (in bytes) of (x, y) and its neighbours inside the image.
+function neighbourhood(image, x, y) {
+  const out = [];
+  for (let dy = -1; dy <= 1; dy++) {
+    for (let dx = -1; dx <= 1; dx++) {
+      const nx = x + dx;
+      const ny = y + dy;
+      if (nx >= 0 && ny >= 0 && nx < image.width && ny < image.height) out.push(3 * (ny * image.width + nx));
+    }
+  }
+  return out;
+}
+
+// Every pixel where the frames differ, sorted into the two rules above;
+// `faults` describe the pixels that break them. `bestMatch` is the largest
+// difference, over the non-flat pixels, between the web pixel and the
+// nearest in colour of its 9 desktop pixels: the figure NEAR_COLOUR bounds.
+export function compareFrames(desktop, web) {
+  if (desktop.width !== web.width || desktop.height !== web.height) {
+    throw new Error(`frame sizes differ: desktop ${desktop.width}x${desktop.height}, web ${web.width}x${web.height}`);
+  }
+  const faults = [];
+  let differing = 0;
+  let flatDiffering = 0;
+  let bestMatch = 0;
+  const marked = new Uint8Array(desktop.rgb.length);
+  for (let y = 0; y < desktop.height; y++) {
+    for (let x = 0; x < desktop.width; x++) {
+      const i = 3 * (y * desktop.width + x);
+      // The frame in dark grey, differences in yellow (allowed) or red.
+      marked.fill((desktop.rgb[i] + desktop.rgb[i + 1] + desktop.rgb[i + 2]) / 12, i, i + 3);
+      if (delta(desktop, i, web, i) === 0) continue;
+      differing++;
+      const around = neighbourhood(desktop, x, y);
+      const flat = around.every((j) => delta(desktop, j, desktop, i) === 0);
+      let fault;
+      if (flat) {
+        flatDiffering++;
+        fault = true;
+      } else {
+        const best = Math.min(...around.map((j) => delta(desktop, j, web, i)));
+        bestMatch = Math.max(bestMatch, best);
+        fault = best > NEAR_COLOUR;
+      }
+      if (fault) {
+        const colour = (image) => image.rgb.subarray(i, i + 3).join(',');
+        faults.push(`(${x}, ${y})${flat ? ' flat' : ''}: desktop ${colour(desktop)}, web ${colour(web)}`);
+      }
+      marked.set(fault ? [255, 0, 0] : [255, 255, 0], i);
+    }
+  }
+  return {
+    differing,
+    flatDiffering,
+    bestMatch,
+    faults,
+    writeMarked: (path) => writeFile(path, encodePng({ width: desktop.width, height: desktop.height, rgb: marked })),
+  };
+}
