@@ -251,6 +251,10 @@ async function measureRun(browser, url, options) {
     await settle(page, 200, 2000);
     const latencies = [];
     let missed = 0;
+    // Main-thread time (all tasks, and JavaScript alone) over the drag, per
+    // frame drawn. It includes this probe's own calls, alike on both pages.
+    const busyBefore = await page.metrics();
+    const framesBefore = await frameCount(page);
     for (let i = 1; i <= options.moves; i += 1) {
       const angle = (i * 2 * Math.PI) / 90; // 4 degrees a move: 5 to 7 pixels
       const before = await frameCount(page);
@@ -262,6 +266,10 @@ async function measureRun(browser, url, options) {
       if (i % 50 === 0) peakHeap = Math.max(peakHeap, await heapUsed(page));
       await sleep(Math.random() * 20);
     }
+    const busyAfter = await page.metrics();
+    const dragFrames = (await frameCount(page)) - framesBefore;
+    const busyPerFrame = ((busyAfter.TaskDuration - busyBefore.TaskDuration) * 1000) / dragFrames;
+    const scriptPerFrame = ((busyAfter.ScriptDuration - busyBefore.ScriptDuration) * 1000) / dragFrames;
     await mouse('mouseReleased', Math.round(cx + radius * Math.cos((options.moves * 2 * Math.PI) / 90)),
       Math.round(cy + radius * Math.sin((options.moves * 2 * Math.PI) / 90)));
     await settle(page, 300, 3000);
@@ -269,7 +277,7 @@ async function measureRun(browser, url, options) {
     const wasmMemory = await page.evaluate(() =>
       (typeof HEAP8 !== 'undefined' && HEAP8 ? HEAP8.length : null));
     await session.detach();
-    return { loadToFirstFrame, ...milestones, idleFrames, latencies, missed, peakHeap, wasmMemory, problems };
+    return { loadToFirstFrame, ...milestones, idleFrames, latencies, missed, busyPerFrame, scriptPerFrame, peakHeap, wasmMemory, problems };
   } finally {
     await context.close();
   }
@@ -363,6 +371,8 @@ async function main() {
   const loaded = { viewer: per('viewer', (r) => r.contentLoaded), empty: per('empty', (r) => r.contentLoaded) };
   const wasmIn = { viewer: per('viewer', (r) => r.wasmReceived), empty: per('empty', (r) => r.wasmReceived) };
   const idle = { viewer: per('viewer', (r) => r.idleFrames), empty: per('empty', (r) => r.idleFrames) };
+  const busy = { viewer: per('viewer', (r) => r.busyPerFrame), empty: per('empty', (r) => r.busyPerFrame) };
+  const script = { viewer: per('viewer', (r) => r.scriptPerFrame), empty: per('empty', (r) => r.scriptPerFrame) };
   const heap = { viewer: per('viewer', (r) => r.peakHeap / 1024), empty: per('empty', (r) => r.peakHeap / 1024) };
   const lat = { viewer: pooled('viewer'), empty: pooled('empty') };
   const latMedian = { viewer: median(lat.viewer), empty: median(lat.empty) };
@@ -396,6 +406,10 @@ async function main() {
     ['input to frame, 95th percentile (ms)', f2(latP95.viewer), f2(latP95.empty), f2(p95Ratio),
       verdict(p95Ratio <= 1.3, '<= 1.3 x')],
     ['moves with no frame within 1 s', spread(missed.viewer, f0), spread(missed.empty, f0), '-', ''],
+    ['main thread busy per drag frame (ms)', spread(busy.viewer, f2), spread(busy.empty, f2),
+      f2(median(busy.viewer) / median(busy.empty)), ''],
+    ['  of which JavaScript (ms)', spread(script.viewer, f2), spread(script.empty, f2),
+      f2(median(script.viewer) / median(script.empty)), ''],
     ['peak JS heap used (KiB)', spread(heap.viewer, f0), spread(heap.empty, f0),
       f2(median(heap.viewer) / median(heap.empty)), ''],
     ['wasm memory (KiB)', wasm.viewer === null ? '-' : f0(wasm.viewer / 1024), wasm.empty === null ? '-' : f0(wasm.empty / 1024),
@@ -412,11 +426,12 @@ async function main() {
 
   mkdirSync(options.out, { recursive: true });
   writeFileSync(join(options.out, 'table.md'), `${text}\n`);
-  const tsv = ['page\trun\tload_to_first_frame_ms\tdocument_parsed_ms\twasm_received_ms\tidle_frames\tinput_to_frame_median_ms\tmissed\tpeak_js_heap_bytes'];
+  const tsv = ['page\trun\tload_to_first_frame_ms\tdocument_parsed_ms\twasm_received_ms\tidle_frames\tinput_to_frame_median_ms\tmissed\tbusy_per_frame_ms\tscript_per_frame_ms\tpeak_js_heap_bytes'];
   for (const name of ['viewer', 'empty']) {
     results[name].forEach((r, i) => tsv.push([name, i + 1, r.loadToFirstFrame.toFixed(2),
       f2(r.contentLoaded), f2(r.wasmReceived), r.idleFrames,
-      median(r.latencies).toFixed(3), r.missed, r.peakHeap].join('\t')));
+      median(r.latencies).toFixed(3), r.missed, r.busyPerFrame.toFixed(3), r.scriptPerFrame.toFixed(3),
+      r.peakHeap].join('\t')));
   }
   writeFileSync(join(options.out, 'runs.tsv'), `${tsv.join('\n')}\n`);
   for (const name of ['viewer', 'empty']) {
