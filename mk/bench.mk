@@ -1,6 +1,8 @@
 # `make bench`: the viewer against a bare GLUT program. Installs what it
 # needs, builds in its own directory with the benchmark switched on, runs
-# the driver, prints the table and writes the plot. Not part of `make test`.
+# the driver, prints the table and writes the plot; then the web page against
+# an empty emscripten GLUT page (`make bench-web`, mk/web-bench.mk). Not part
+# of `make test`.
 #
 #   make bench [BENCH_ARGS="--runs 7"]   (bench-driver's options)
 
@@ -16,3 +18,4 @@ bench:
 		-DBUILD_TESTING=OFF $(CMAKE_ARGS)
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target bench-driver
 	$(BENCH_BUILD_DIR)/bench/bench-driver --out $(BENCH_OUT) $(BENCH_ARGS)
+	$(MAKE) --no-print-directory bench-web

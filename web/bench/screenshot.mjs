@@ -1,6 +1,7 @@
 // Takes the README's picture of the viewer's page: serves the built site on
 // 127.0.0.1, opens it in headless Chromium (the browser the web tests use),
-// waits for the first frame and saves a PNG of the whole page.
+// waits for the first frame and saves a PNG of what a 1280 x 800 window
+// shows: the title, the view and the top of the console.
 //
 //   node web/bench/screenshot.mjs [--site DIR] [--out FILE] [--chromium PATH]
 
@@ -58,7 +59,7 @@ await new Promise((done) => server.listen(0, '127.0.0.1', done));
 const browser = await puppeteer.launch({
   executablePath: options.chromium,
   headless: true,
-  defaultViewport: { width: 1200, height: 760 },
+  defaultViewport: { width: 1280, height: 800 },
   args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
 });
 let status = 0;
@@ -69,7 +70,7 @@ try {
   await page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: 'load' });
   await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 30000 });
   if (problems.length) throw new Error(`the page reported errors: ${problems.join('; ')}`);
-  await page.screenshot({ path: options.out, fullPage: true });
+  await page.screenshot({ path: options.out });
   process.stdout.write(`${options.out}\n`);
 } catch (error) {
   console.error(`screenshot: ${error.message}`);
