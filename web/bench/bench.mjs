@@ -27,7 +27,7 @@ function parseArgs(argv) {
   const options = {
     viewer: join(repo, 'build-web/site'),
     empty: join(repo, 'build-web-bench/empty'),
-    runs: 7,
+    runs: 9,
     idleSeconds: 5,
     moves: 200,
     chromium: process.env.CHROMIUM || '/usr/bin/chromium',
