@@ -39,6 +39,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -212,7 +213,55 @@ class Player {
         x_.move_pointer(origin_x + x, origin_y + y);
     }
 
-    xharness::Image frame() { return x_.grab_settled(window_, Milliseconds(5000)); }
+    // The window once the viewer has handled all input sent so far and drawn
+    // what it asked for. A settled picture alone is not enough on a loaded
+    // machine: a viewer not yet scheduled shows the old frame steadily. So
+    // first wait until it is idle: asleep (not runnable) and using no CPU
+    // time over a few short spells. freeglut sleeps only when no event is
+    // queued and no redisplay is pending.
+    xharness::Image frame()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + Milliseconds(5000);
+        int quiet = 0;
+        long long last = -1;
+        while (quiet < 3 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(Milliseconds(20));
+            char state = 'R';
+            const long long used = cpu_ticks(state);
+            quiet = (state != 'R' && used == last) ? quiet + 1 : 0;
+            last = used;
+        }
+        return x_.grab_settled(window_, Milliseconds(5000));
+    }
+
+    // The viewer's user and system CPU time (clock ticks, all threads) and
+    // its state letter, from /proc; -1 when it cannot be read.
+    long long cpu_ticks(char& state)
+    {
+        std::ifstream in("/proc/" + std::to_string(program_.pid()) + "/stat");
+        std::string text;
+        std::getline(in, text);
+        // Fields after the command name, which is in parentheses and may
+        // hold spaces: state is the first, utime and stime the 12th and 13th.
+        const size_t close = text.rfind(')');
+        if (close == std::string::npos) {
+            return -1;
+        }
+        std::istringstream fields(text.substr(close + 2));
+        std::string field;
+        long long utime = 0;
+        long long stime = 0;
+        for (int i = 1; fields >> field && i <= 13; i++) {
+            if (i == 1) {
+                state = field[0];
+            } else if (i == 12) {
+                utime = std::stoll(field);
+            } else if (i == 13) {
+                stime = std::stoll(field);
+            }
+        }
+        return utime + stime;
+    }
 
     void write_file(const std::string& name, const std::string& bytes)
     {
