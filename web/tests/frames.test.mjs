@@ -1,6 +1,7 @@
 // The first frame in the page, pixel by pixel where it must not vary
-// between rasterisers: the square's flat colour, the triangle's colours at
-// its corners as the desktop shows them, and the 5-pixel axes.
+// between rasterisers: the background's black on a page of another colour,
+// the square's flat colour, the triangle's colours at its corners as the
+// desktop shows them, and the 5-pixel axes.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -10,6 +11,9 @@ import { playDesktop } from './support/desktop.mjs';
 import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
 import { pixel } from './support/png.mjs';
 import { serveSite } from './support/server.mjs';
+
+// Points of the background, above the floor's horizon and beside it.
+const BACKGROUND = [[2, 2], [637, 2], [320, 100], [60, 200], [600, 200]];
 
 // Points well inside the square, clear of its blue axis (window pixels).
 const SQUARE_INSIDE = [[150, 180], [270, 180], [150, 300], [270, 300], [240, 210]];
@@ -51,6 +55,13 @@ describe('the first frame in the page', () => {
     const browser = await launchBrowser();
     try {
       const page = await ViewerPage.open(browser, site.url);
+      // The viewer clears with alpha 0: a canvas that kept that alpha would
+      // show the page's colour through.
+      await page.page.evaluate(() => {
+        for (const element of [document.documentElement, document.body, document.getElementById('canvas')]) {
+          element.style.background = 'rgb(255, 0, 255)';
+        }
+      });
       web = (await page.play('capture first\n')).frames.first;
       await page.close();
     } finally {
@@ -58,6 +69,13 @@ describe('the first frame in the page', () => {
       await site.close();
     }
     desktop = (await playDesktop('capture first\nkey Escape\n', join(WORK_DIR, 'first-frame'))).frames.first;
+  });
+
+  test('the background is black on a magenta page', () => {
+    for (const [x, y] of BACKGROUND) {
+      assert.deepEqual(pixel(desktop, x, y), [0, 0, 0], `desktop (${x}, ${y})`);
+      assert.deepEqual(pixel(web, x, y), [0, 0, 0], `web (${x}, ${y})`);
+    }
   });
 
   test("the square's inside is its flat colour", () => {
