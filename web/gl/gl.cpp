@@ -31,10 +31,6 @@ namespace {
 // A vertex as WebGL gets it: clip coordinates x y z w, then red green blue.
 constexpr int FLOATS_PER_VERTEX = 7;
 
-// Normalised device depth added to lines: 8 steps of a 24-bit depth buffer
-// (each 2^-23 in these units).
-constexpr float LINE_DEPTH_BIAS = 1.0f / (1 << 20);
-
 struct Vertex {
     float clip[4];
     float color[3];
@@ -323,10 +319,10 @@ void band_line(Vertex a, Vertex b, const Vertex& provoking, float width)
         return;
     }
 
-    // Depth and colour along the line, linear in window coordinates as GL
-    // interpolates a line's, and the same across its width. The corners lie
-    // off the ends (the diamond rule moves them), so each takes the values
-    // of its own place along the line.
+    // Depth along the line linear in window coordinates, colour with
+    // perspective, as GL interpolates a line's, and both the same across
+    // its width. The corners lie off the ends (the diamond rule moves them),
+    // so each takes the values of its own place along the line.
     const int major = std::fabs(ends[1][0] - ends[0][0]) >= std::fabs(ends[1][1] - ends[0][1]) ? 0 : 1;
     const float length = ends[1][major] - ends[0][major];
     const float depth_a = a.clip[2] / a.clip[3];
@@ -334,17 +330,18 @@ void band_line(Vertex a, Vertex b, const Vertex& provoking, float width)
     Vertex corners[4];
     for (int i = 0; i < 4; i++) {
         const float t = (band[i][major] - ends[0][major]) / length;
+        // 1 / w runs linearly across the window.
+        const float weight_a = (1.0f - t) / a.clip[3];
+        const float weight_b = t / b.clip[3];
+        const float w = 1.0f / (weight_a + weight_b);
         const float window[2] = {band[i][0], top - band[i][1]};
         for (int k = 0; k < 2; k++) {
-            corners[i].clip[k] = (window[k] - offset[k]) / scale[k] - 1.0f;
+            corners[i].clip[k] = ((window[k] - offset[k]) / scale[k] - 1.0f) * w;
         }
-        // A line lying in a surface drawn before it stays behind it, as on
-        // the desktop, where their depths come out equal and GL_LESS keeps
-        // the surface: a few steps of a 24-bit depth buffer further away.
-        corners[i].clip[2] = depth_a + t * (depth_b - depth_a) + LINE_DEPTH_BIAS;
-        corners[i].clip[3] = 1.0f;
+        corners[i].clip[2] = (depth_a + t * (depth_b - depth_a)) * w;
+        corners[i].clip[3] = w;
         for (int k = 0; k < 3; k++) {
-            corners[i].color[k] = a.color[k] + t * (b.color[k] - a.color[k]);
+            corners[i].color[k] = (a.color[k] * weight_a + b.color[k] * weight_b) * w;
         }
     }
     triangle(corners[0], corners[1], corners[2], provoking);
