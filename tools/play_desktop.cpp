@@ -25,6 +25,8 @@
 //   move X Y         a pointer motion the viewer does not answer with a frame
 //   drag X Y         a pointer motion the viewer answers with a frame (on the
 //                    desktop the same as move: X delivers every motion)
+//   burst X Y        a motion sent without waiting for the one before to be
+//                    handled (the same as move here: XTEST never waits)
 //   frame            wait until the window shows everything sent so far
 //   capture NAME     the same, then save the window as NAME.png
 #include "xharness.h"
@@ -164,7 +166,7 @@ class Player {
             } else {
                 x_.button_up(to_int(c, 0));
             }
-        } else if (c.verb == "move" || c.verb == "drag") {
+        } else if (c.verb == "move" || c.verb == "drag" || c.verb == "burst") {
             need(2);
             move_to(to_int(c, 0), to_int(c, 1));
         } else if (c.verb == "frame") {

@@ -65,6 +65,26 @@ export const CASES = [
   },
   { name: 'long drag across the 98th composition', lines: longDrag() },
   {
+    // Arrow moves live in the working matrix only: the next drag rebuilds
+    // the view from the base view and the trackball's turn. The second drag
+    // is a flick: its motions go out at once, so the browser hands them over
+    // merged in one event, and the desktop may handle them all, and the
+    // release, before its next frame.
+    name: 'arrow moves, then drags rebuild the view',
+    lines: [
+      'key Up', 'key Left',
+      ...dragLines(line([320, 240], [300, 200], 5)),
+      'key m',
+      'keydown Shift', 'key Down', 'keyup Shift',
+      'press 1 200 300',
+      ...line([200, 300], [280, 240], 12).slice(1).map(([x, y]) => `burst ${x} ${y}`),
+      'release 1 280 240',
+      'frame',
+      'capture quick',
+      'key m',
+    ],
+  },
+  {
     name: 'object keys',
     lines: [
       ...repeat(['key g'], 9), 'key t', 'key t', ...repeat(['key j'], 9), 'key ,', 'key ,',

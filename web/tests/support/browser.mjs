@@ -21,7 +21,10 @@ const KEYS = {
   Home: 'Home', End: 'End', Page_Up: 'PageUp', Page_Down: 'PageDown', Insert: 'Insert',
   space: ' ', Shift: 'Shift', Ctrl: 'Control', Alt: 'Alt',
 };
-const BUTTONS = { 1: 'left', 2: 'middle', 3: 'right' };
+// Script button -> DevTools button name and its bit in `buttons`.
+const BUTTONS = { 1: ['left', 1], 2: ['middle', 4], 3: ['right', 2] };
+// Modifier key -> its bit in DevTools' `modifiers`.
+const MODIFIER_BITS = { Alt: 1, Ctrl: 2, Shift: 8 };
 
 export async function launchBrowser(extraArgs = []) {
   const profile = await mkdtemp(join(tmpdir(), 'tv-chromium-'));
@@ -55,6 +58,7 @@ export class ViewerPage {
       if (message.type() === 'error') viewer.errors.push(message.text());
     });
     page.on('request', (request) => viewer.requests.push(request.url()));
+    viewer.cdp = await page.createCDPSession();
     await page.goto(url, { waitUntil: 'load' });
     await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 20000 });
     const box = await page.$eval('#canvas', (canvas) => {
@@ -71,6 +75,9 @@ export class ViewerPage {
     this.requests = [];
     this.origin = { x: 0, y: 0 };
     this.pointer = null;  // last position sent, window pixels
+    this.buttons = 0;  // DevTools bits of the buttons held
+    this.modifiers = 0;  // DevTools bits of the modifier keys held
+    this.pending = [];  // motions of a burst, sent but not yet answered
     this.frames = {};
   }
 
@@ -90,12 +97,38 @@ export class ViewerPage {
     );
   }
 
-  async moveTo(x, y) {
-    // The desktop sends no motion for a move to where the pointer already
-    // is, and a motion while dragging counts as a trackball step: skip it.
+  // Mouse input goes straight to Input.dispatchMouseEvent, with the
+  // buttons and modifier keys held, so that a burst of motions can be sent
+  // without waiting for each to be handled.
+  mouse(type, extra = {}) {
+    const [x, y] = this.pointer;
+    return this.cdp.send('Input.dispatchMouseEvent', {
+      type,
+      x: this.origin.x + x,
+      y: this.origin.y + y,
+      buttons: this.buttons,
+      modifiers: this.modifiers,
+      ...extra,
+    });
+  }
+
+  // The desktop sends no motion for a move to where the pointer already is,
+  // and a motion while dragging counts as a trackball step: skip it. With
+  // `wait` false the motion is sent and left for the next command to wait
+  // for, so that the browser may hand several over in one event.
+  async moveTo(x, y, wait = true) {
     if (this.pointer && this.pointer[0] === x && this.pointer[1] === y) return;
     this.pointer = [x, y];
-    await this.page.mouse.move(this.origin.x + x, this.origin.y + y);
+    const sent = this.mouse('mouseMoved');
+    if (wait) await sent;
+    else this.pending.push(sent);
+  }
+
+  async button(press, number) {
+    const [name, bit] = BUTTONS[number];
+    if (press) this.buttons |= bit;
+    else this.buttons &= ~bit;
+    await this.mouse(press ? 'mousePressed' : 'mouseReleased', { button: name, clickCount: 1 });
   }
 
   async key(name) {
@@ -121,28 +154,37 @@ export class ViewerPage {
 
   async run({ verb, args }) {
     const [a, b, c] = args;
+    if (verb !== 'burst') {
+      await Promise.all(this.pending);
+      this.pending = [];
+    }
     switch (verb) {
       case 'key':
         await this.key(a);
         if (a === 'Escape') await this.waitExit();
         break;
       case 'keydown':
+        this.modifiers |= MODIFIER_BITS[a] ?? 0;
         await this.page.keyboard.down(KEYS[a] ?? a);
         if (a === 'Escape') await this.waitExit();
         break;
       case 'keyup':
+        this.modifiers &= ~(MODIFIER_BITS[a] ?? 0);
         await this.page.keyboard.up(KEYS[a] ?? a);
         break;
       case 'press':
       case 'release':
         await this.moveTo(Number(b), Number(c));
-        await this.page.mouse[verb === 'press' ? 'down' : 'up']({ button: BUTTONS[a] });
+        await this.button(verb === 'press', a);
         // Let any redraw requested so far be drawn, so that the first
         // motion of a drag is not answered by a frame asked for before it.
         await this.settle();
         break;
       case 'move':
         await this.moveTo(Number(a), Number(b));
+        break;
+      case 'burst':
+        await this.moveTo(Number(a), Number(b), false);
         break;
       case 'drag': {
         // One motion, one trackball step, one frame: waiting for the frame

@@ -12,10 +12,14 @@
 //                    3 right); release B X Y likewise
 //   move X Y         a pointer motion the viewer does not answer with a frame
 //   drag X Y         a pointer motion the viewer answers with a frame
+//   burst X Y        a pointer motion sent right after the one before, without
+//                    waiting for it to be handled: a run of these reaches
+//                    the browser's page as one event with the positions
+//                    merged in it (on the desktop the same as move)
 //   frame            wait until the window shows everything sent so far
 //   capture NAME     the same, then keep the frame as NAME
 
-const ARITY = { key: 1, keydown: 1, keyup: 1, press: 3, release: 3, move: 2, drag: 2, frame: 0, capture: 1 };
+const ARITY = { key: 1, keydown: 1, keyup: 1, press: 3, release: 3, move: 2, drag: 2, burst: 2, frame: 0, capture: 1 };
 
 export function parseScript(text) {
   const commands = [];
