@@ -15,6 +15,7 @@
 
 #include <GL/freeglut.h>
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,7 +46,7 @@ void tvgl_submit(const float* vertices, int count)
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     glShadeModel(GL_SMOOTH);
     glBegin(GL_TRIANGLES);
-    for (int i = 0; i < count; i++) {
+    for (ptrdiff_t i = 0; i < count; i++) {
         const float* v = vertices + 7 * i;
         glColor3f(v[4], v[5], v[6]);
         glVertex4f(v[0], v[1], v[2], v[3]);
@@ -93,10 +94,11 @@ namespace {
 
 constexpr int WIDTH = 640;
 constexpr int HEIGHT = 480;
+constexpr size_t PIXELS = static_cast<size_t>(WIDTH) * HEIGHT;
 
 std::vector<unsigned char> read_frame()
 {
-    std::vector<unsigned char> rgb(3 * WIDTH * HEIGHT);
+    std::vector<unsigned char> rgb(3 * PIXELS);
     glFinish();
     glReadBuffer(GL_BACK);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -113,7 +115,7 @@ struct Comparison {
 Comparison compare(const std::vector<unsigned char>& mesa, const std::vector<unsigned char>& subset)
 {
     Comparison result;
-    for (int i = 0; i < WIDTH * HEIGHT; i++) {
+    for (size_t i = 0; i < PIXELS; i++) {
         const unsigned char* a = &mesa[3 * i];
         const unsigned char* b = &subset[3 * i];
         if (a[0] != 0 || a[1] != 0 || a[2] != 0) {
@@ -124,7 +126,8 @@ Comparison compare(const std::vector<unsigned char>& mesa, const std::vector<uns
             if (result.differing == 0) {
                 char text[160];
                 std::snprintf(text, sizeof text, "first at x %d, y %d from the top: Mesa %d %d %d, subset %d %d %d",
-                              i % WIDTH, HEIGHT - 1 - i / WIDTH, a[0], a[1], a[2], b[0], b[1], b[2]);
+                              static_cast<int>(i % WIDTH), HEIGHT - 1 - static_cast<int>(i / WIDTH), a[0], a[1], a[2],
+                              b[0], b[1], b[2]);
                 result.first = text;
             }
             result.differing++;

@@ -56,6 +56,21 @@ struct Mirror {
 
 Mirror mirror;
 
+// Equal bit for bit: -0 and 0 differ, as they do in a %g dump.
+bool same_bits(const float* a, const float* b)
+{
+    for (int i = 0; i < 16; i++) {
+        uint32_t x = 0;
+        uint32_t y = 0;
+        std::memcpy(&x, &a[i], sizeof x);
+        std::memcpy(&y, &b[i], sizeof y);
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string hex_matrix(const float* m)
 {
     std::ostringstream out;
@@ -79,7 +94,7 @@ void compare_stack(const char* call, GLenum matrix, GLenum depth_name, const tvg
     std::ostringstream out;
     if (depth != ours.depth()) {
         out << which << " depth " << ours.depth() << ", Mesa's " << depth;
-    } else if (std::memcmp(mesa, ours.top(), sizeof mesa) != 0) {
+    } else if (!same_bits(mesa, ours.top())) {
         out << which << " matrix" << hex_matrix(ours.top()) << "\nMesa's" << hex_matrix(mesa);
     }
     if (!out.str().empty()) {
@@ -270,7 +285,7 @@ class SubsetMatrix : public SceneTest {
     static void drag(std::initializer_list<std::pair<int, int>> points)
     {
         printed([&points] {
-            auto point = points.begin();
+            const auto* point = points.begin();
             handle_mouse_button(GLUT_LEFT_BUTTON, GLUT_DOWN, point->first, point->second, 0);
             for (++point; point != points.end(); ++point) {
                 on_mouse_drag(point->first, point->second);
@@ -460,7 +475,7 @@ TEST_F(SubsetMatrix, LoadIdentityKeepsWhatWasKnown)
     float after_load[16];
     glGetFloatv(GL_MODELVIEW_MATRIX, after_load);
 
-    EXPECT_NE(std::memcmp(fresh, after_load, sizeof fresh), 0) << "Mesa itself";
+    EXPECT_FALSE(same_bits(fresh, after_load)) << "Mesa itself";
     EXPECT_EQ(mirror.mismatch, "");
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -71,8 +72,8 @@ tvgl::MatrixStack& current_stack()
 
 void multiply(const float* a, const float* b, float* product)
 {
-    for (int c = 0; c < 4; c++) {
-        for (int r = 0; r < 4; r++) {
+    for (size_t c = 0; c < 4; c++) {
+        for (size_t r = 0; r < 4; r++) {
             product[4 * c + r] =
                 a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] + a[12 + r] * b[4 * c + 3];
         }
@@ -179,26 +180,18 @@ bool line_band(const float* v1, const float* v2, float width, float corners[4][2
         if (y2diff == -0.5f && dy < 0.0f) {
             y2diff = 0.5f;
         }
-        if (std::fabs(x1diff) + std::fabs(y1diff) < 0.5f) {
-            draw_start = true;
-        } else if (at_or_above_zero(x1diff) == at_or_above_zero(-dx)) {
-            draw_start = false;
-        } else if (at_or_above_zero(-y1diff) != at_or_above_zero(dy)) {
-            draw_start = true;
-        } else {
-            const float crossing = fraction(v1[1]) + x1diff * dydx;
-            draw_start = crossing < 1.0f && crossing > 0.0f;
-        }
-        if (std::fabs(x2diff) + std::fabs(y2diff) < 0.5f) {
-            draw_end = false;
-        } else if (at_or_above_zero(x2diff) != at_or_above_zero(-dx)) {
-            draw_end = false;
-        } else if (at_or_above_zero(-y2diff) == at_or_above_zero(dy)) {
-            draw_end = true;
-        } else {
-            const float crossing = fraction(v2[1]) + x2diff * dydx;
-            draw_end = crossing < 1.0f && crossing > 0.0f;
-        }
+        // Does the line leave the diamond of its first end's pixel, and of
+        // its last end's? Where the answer is not plain, where it crosses
+        // the pixel's side tells.
+        const auto crosses = [&](const float* v, float diff) {
+            const float crossing = fraction(v[1]) + diff * dydx;
+            return crossing < 1.0f && crossing > 0.0f;
+        };
+        draw_start = std::fabs(x1diff) + std::fabs(y1diff) < 0.5f ||
+                     (at_or_above_zero(x1diff) != at_or_above_zero(-dx) &&
+                      (at_or_above_zero(-y1diff) != at_or_above_zero(dy) || crosses(v1, x1diff)));
+        draw_end = std::fabs(x2diff) + std::fabs(y2diff) >= 0.5f && at_or_above_zero(x2diff) == at_or_above_zero(-dx) &&
+                   (at_or_above_zero(-y2diff) == at_or_above_zero(dy) || crosses(v2, x2diff));
         const bool will_draw_start = at_or_above_zero(-x1diff) != at_or_above_zero(dx);
         const bool will_draw_end = at_or_above_zero(x2diff) == at_or_above_zero(-dx) || x2diff == 0.0f;
         if (dx < 0.0f) {
@@ -239,26 +232,17 @@ bool line_band(const float* v1, const float* v2, float width, float corners[4][2
         x2diff_y = 0.5f;
     }
     y2diff = v2[1] - std::floor(v2[1]) - 0.5f;
-    if (std::fabs(x1diff) + std::fabs(y1diff) < 0.5f) {
-        draw_start = true;
-    } else if (at_or_above_zero(-y1diff) == at_or_above_zero(dy)) {
-        draw_start = false;
-    } else if (at_or_above_zero(x1diff) != at_or_above_zero(-dx)) {
-        draw_start = true;
-    } else {
-        const float crossing = fraction(v1[0]) + y1diff * dxdy;
-        draw_start = crossing < 1.0f && crossing > 0.0f;
-    }
-    if (std::fabs(x2diff_y) + std::fabs(y2diff) < 0.5f) {
-        draw_end = false;
-    } else if (at_or_above_zero(-y2diff) != at_or_above_zero(dy)) {
-        draw_end = false;
-    } else if (at_or_above_zero(x2diff_y) == at_or_above_zero(-dx)) {
-        draw_end = true;
-    } else {
-        const float crossing = fraction(v2[0]) + y2diff * dxdy;
-        draw_end = crossing < 1.0f && crossing >= 0.0f;
-    }
+    draw_start =
+        std::fabs(x1diff) + std::fabs(y1diff) < 0.5f || (at_or_above_zero(-y1diff) != at_or_above_zero(dy) &&
+                                                         (at_or_above_zero(x1diff) != at_or_above_zero(-dx) || [&] {
+                                                             const float crossing = fraction(v1[0]) + y1diff * dxdy;
+                                                             return crossing < 1.0f && crossing > 0.0f;
+                                                         }()));
+    draw_end = std::fabs(x2diff_y) + std::fabs(y2diff) >= 0.5f && at_or_above_zero(-y2diff) == at_or_above_zero(dy) &&
+               (at_or_above_zero(x2diff_y) == at_or_above_zero(-dx) || [&] {
+                   const float crossing = fraction(v2[0]) + y2diff * dxdy;
+                   return crossing < 1.0f && crossing >= 0.0f;  // here 0 counts
+               }());
     const bool will_draw_start = at_or_above_zero(y1diff) == at_or_above_zero(dy);
     const bool will_draw_end = at_or_above_zero(-y2diff) == at_or_above_zero(dy) || y2diff == 0.0f;
     if (dy > 0.0f) {

@@ -385,6 +385,21 @@ void analyse(TrackedMatrix& mat)
     mat.flags &= ~(DIRTY_FLAGS | DIRTY_TYPE);
 }
 
+// Equal bit for bit, as GL compares matrices (memcmp): -0 and 0 differ.
+bool same_bits(const float* a, const float* b)
+{
+    for (int i = 0; i < 16; i++) {
+        uint32_t x = 0;
+        uint32_t y = 0;
+        std::memcpy(&x, &a[i], sizeof x);
+        std::memcpy(&y, &b[i], sizeof y);
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
 TrackedMatrix identity_entry()
 {
     TrackedMatrix mat{};
@@ -437,7 +452,7 @@ void MatrixStack::load_identity()
 void MatrixStack::load(const float m[16])
 {
     TrackedMatrix& mat = entries_.back();
-    if (std::memcmp(m, mat.m, sizeof mat.m) == 0) {
+    if (same_bits(m, mat.m)) {
         return;  // the same bits: GL leaves the flags alone too
     }
     std::memcpy(mat.m, m, sizeof mat.m);
@@ -446,7 +461,7 @@ void MatrixStack::load(const float m[16])
 
 void MatrixStack::multiply(const float m[16])
 {
-    if (std::memcmp(m, IDENTITY, sizeof IDENTITY) == 0) {
+    if (same_bits(m, IDENTITY)) {
         return;  // skipped outright, flags included
     }
     TrackedMatrix& mat = entries_.back();
