@@ -175,7 +175,11 @@ class Player {
         } else if (c.verb == "capture") {
             need(1);
             const std::string path = out_dir_ + "/" + c.args[0] + ".png";
-            if (!xharness::write_png(path, frame())) {
+            const xharness::Image image = frame();
+            if (image.width == 0) {
+                throw std::runtime_error("line " + std::to_string(c.line) + ": no window to capture");
+            }
+            if (!xharness::write_png(path, image)) {
                 throw std::runtime_error("cannot write " + path);
             }
         } else {
@@ -230,6 +234,9 @@ class Player {
             std::this_thread::sleep_for(Milliseconds(20));
             char state = 'R';
             const long long used = cpu_ticks(state);
+            if (used < 0 || state == 'Z') {
+                return {};  // the viewer has ended: no window to show
+            }
             quiet = (state != 'R' && used == last) ? quiet + 1 : 0;
             last = used;
         }
