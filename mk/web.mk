@@ -6,8 +6,7 @@
 #                  (WEB_PORT=0: any free port), printing the URL
 #   make test-web-glut   the GLUT layer's browser tests: a GLUT event echo
 #                  behind the same page, driven by real input in headless
-#                  Chromium (web/glut/test/); needs chromium and the pinned
-#                  puppeteer-core in web/node_modules
+#                  Chromium (web/glut/test/); `make test` runs them
 
 WEB_BUILD_DIR ?= build-web
 WEB_PORT ?= 8080
@@ -15,6 +14,8 @@ WEB_PORT ?= 8080
 WEB_ENV := NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH}
 
 .PHONY: web web-run test-web-glut
+
+TEST_EXTRA += test-web-glut
 
 web:
 	scripts/setup.sh web
@@ -25,6 +26,8 @@ web:
 web-run: web
 	python3 web/serve.py $(WEB_BUILD_DIR)/site --port $(WEB_PORT)
 
-test-web-glut: web
+# web-node-modules (mk/web-test.mk) installs chromium, node and the pinned
+# puppeteer-core.
+test-web-glut: web web-node-modules
 	$(WEB_ENV) cmake --build $(WEB_BUILD_DIR) --target glut-echo
 	TV_ECHO_SITE=$(WEB_BUILD_DIR)/glut-echo timeout 600 node --test web/glut/test/
