@@ -1,6 +1,6 @@
 // Comparing a web frame with the desktop frame of the same moment.
 //
-// Two honest rasterisers (Mesa's llvmpipe behind Xvfb, and SwiftShader
+// Two honest rasterisers (Mesa's software one behind Xvfb, and SwiftShader
 // behind chromium's WebGL 2) agree on every pixel of a flat-coloured area
 // but may decide the pixels an edge passes through differently (which side
 // a pixel centre falls on when the edge passes within rounding of it, the
@@ -14,14 +14,16 @@
 //   web pixel must be within NEAR_COLOUR per channel of the colour of one
 //   of those 9 desktop pixels: an edge one pixel over, or a rounding.
 //
-// NEAR_COLOUR was measured on this suite's frames (docs: the test output's
-// diagnostics, "best match"): away from coplanar geometry the largest
-// difference from the best of the 9 desktop pixels was 6, at pixels where an
-// edge of the triangle, seen nearly edge-on, crosses its steep shading (the
-// colour changes by about 5 a pixel there, and the edge moved by one); a
-// rounding of the shading accounts for 1 more. 8 leaves a margin of one
-// shading step over that, and is far below any real fault: a missing line,
-// a wrong colour or a shifted object differs by 50 to 255.
+// NEAR_COLOUR was measured with the figure the differential tests print for
+// each frame ("best match within 1 px elsewhere: up to N"). Over the 10
+// frames they capture, no pixel differed where the desktop is flat, and
+// the best match was at most 1 (start-up, outlines, zoomed), 2 (turned),
+// 3 (objects moved, a flick) and 6 (the scene turned far over by a drag
+// that left the window: where an edge of the triangle, seen nearly
+// edge-on, crosses its steep shading, the colour changes by about 5 a
+// pixel, and the edge moved by one). 8 leaves a margin of one shading step
+// over that and is far below what a fault makes: a missing or misplaced
+// line, a wrong colour or a shifted object differs by 50 to 255.
 import { writeFile } from 'node:fs/promises';
 
 import { encodePng } from './png.mjs';
