@@ -15,7 +15,7 @@
 //   of those 9 desktop pixels: an edge one pixel over, or a rounding.
 //
 // NEAR_COLOUR was measured with the figure the differential tests print for
-// each frame ("best match within 1 px elsewhere: up to N"). Over the 10
+// each frame ("best match within 1 px elsewhere: up to N"). Over the 9
 // frames they capture, no pixel differed where the desktop is flat, and
 // the best match was at most 1 (start-up, outlines, zoomed), 2 (turned),
 // 3 (objects moved, a flick) and 6 (the scene turned far over by a drag
