@@ -210,7 +210,17 @@ async function measureRun(browser, url, options) {
       if (message.type() === 'error') problems.push(message.text());
     });
     await page.goto(url, { waitUntil: 'load' });
-    await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 30000 });
+    // The viewer's page sets data-error when it cannot start (no WebGL 2, a
+    // lost context, an abort): stop there with its word rather than time out.
+    await page.waitForFunction(() => {
+      const data = document.documentElement.dataset;
+      return data.ready === '1' || Boolean(data.error);
+    }, { timeout: 30000 });
+    const error = await page.evaluate(() => document.documentElement.dataset.error || '');
+    if (error) {
+      throw new Error(`${url}: the page could not start (data-error="${error}")`
+        + (problems.length ? `: ${problems.join('; ')}` : ''));
+    }
     const loadToFirstFrame = await page.evaluate(() => window.__bench.firstFrame());
     // Where the load went: the document parsed (its deferred scripts run),
     // and the wasm file received.
