@@ -267,6 +267,12 @@ for (const [name, action, expected] of MOUSE_CASES) {
   });
 }
 
+test('console: after more lines than it shows, the newest line is in view', async () => {
+  const [top, height, full] = await echo.page.$eval('#console', (e) => [e.scrollTop, e.clientHeight, e.scrollHeight]);
+  assert.ok(full > 2 * height, `only ${full} px of output`);
+  assert.ok(top + height >= full - 1, `scrolled to ${top} of ${full - height}`);
+});
+
 test('page: no context menu over the canvas, focus back on a click', async () => {
   const { page } = echo;
   await page.evaluate(() => {
