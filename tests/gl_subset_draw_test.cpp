@@ -15,6 +15,7 @@
 
 #include <GL/freeglut.h>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,14 @@
 
 // The subset and the viewer's scene code compiled over it.
 extern "C" {
+void tvgl_glBegin(GLenum mode);
+void tvgl_glEnd();
+void tvgl_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
+void tvgl_glColor3f(GLfloat red, GLfloat green, GLfloat blue);
+void tvgl_glPolygonMode(GLenum face, GLenum mode);
+void tvgl_glLineWidth(GLfloat width);
+void tvgl_glShadeModel(GLenum mode);
+void tvgl_glClear(GLbitfield mask);
 void tvgl_glFlush();
 }
 void tvgl_setup_scene(int32_t width, int32_t height);
@@ -122,7 +131,10 @@ Comparison compare(const std::vector<unsigned char>& mesa, const std::vector<uns
             result.lit++;
         }
         const int worst = std::max({std::abs(a[0] - b[0]), std::abs(a[1] - b[1]), std::abs(a[2] - b[2])});
-        if (worst > 1) {  // 1 step: a colour interpolated with other rounding
+        // Up to 2 steps: a colour interpolated along a line with other
+        // rounding (the subset's band corners sit where the diamond rule
+        // moved the ends, and take the colour there).
+        if (worst > 2) {
             if (result.differing == 0) {
                 char text[160];
                 std::snprintf(text, sizeof text, "first at x %d, y %d from the top: Mesa %d %d %d, subset %d %d %d",
@@ -162,7 +174,7 @@ class SubsetDrawing : public SceneTest {
     }
 
     // The current scene state drawn both ways; the pixels that differ by
-    // more than one colour step.
+    // more than two colour steps.
     static Comparison draw_both()
     {
         apply_view_rotation();
@@ -202,11 +214,107 @@ class SubsetDrawing : public SceneTest {
 // The pixels two rasterisations of the same primitives may place otherwise:
 // Mesa snaps a line's own ends and sides in fixed point, the subset's bands
 // reach it as floats, and its vertices come from its own (equal) matrices
-// through another product. Measured here: 0 in the first frame, the outlines
-// and the zoomed frames, up to 33 in the turned scenes. Faults tried in the
-// subset (strip corners out of order, outlines joining the wrong corners,
-// bands a pixel too wide, no cut at the near plane) made 300 to 12,000.
-constexpr int EDGE_PIXELS = 60;
+// through another product. Measured here: 0 in the first frame, the
+// outlines and the zoomed frames, at most 1 in the turned scenes, 0 to 17
+// for the primitives of every kind. Faults planted in the subset (strip
+// corners out of order, outlines joining the wrong corners, bands a pixel
+// too wide, no cut at the near plane, the wrong vertex's colour for a flat
+// primitive) made 300 to 17,000.
+constexpr int EDGE_PIXELS = 40;
+
+// The GL calls that draw, on either side.
+struct DrawingCalls {
+    void (*begin)(GLenum);
+    void (*end)();
+    void (*vertex)(GLfloat, GLfloat, GLfloat);
+    void (*color)(GLfloat, GLfloat, GLfloat);
+    void (*polygon_mode)(GLenum, GLenum);
+    void (*line_width)(GLfloat);
+    void (*shade_model)(GLenum);
+    void (*clear)(GLbitfield);
+    void (*flush)();
+};
+
+const DrawingCalls MESA = {glBegin,     glEnd,        glVertex3f, glColor3f, glPolygonMode,
+                           glLineWidth, glShadeModel, glClear,    glFlush};
+const DrawingCalls SUBSET = {tvgl_glBegin,     tvgl_glEnd,        tvgl_glVertex3f, tvgl_glColor3f, tvgl_glPolygonMode,
+                             tvgl_glLineWidth, tvgl_glShadeModel, tvgl_glClear,    tvgl_glFlush};
+
+// Every primitive the subset knows, each vertex in a colour of its own, so
+// that flat shading shows which vertex gives a primitive its colour: two
+// quads, a strip of three, a pentagon, and lines 1 and 5 pixels wide at
+// slants either side of the diagonal, in front of the base view's eye.
+void draw_primitives(const DrawingCalls& gl, GLenum shading, GLenum polygon_mode)
+{
+    int next_colour = 0;
+    const auto vertex = [&](float x, float y, float z) {
+        const int c = next_colour++;
+        gl.color(static_cast<float>(c % 3) * 0.5f, static_cast<float>(c % 5) * 0.25f, static_cast<float>(c % 7) / 6.0f);
+        gl.vertex(x, y, z);
+    };
+    gl.clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl.shade_model(shading);
+    gl.polygon_mode(GL_FRONT_AND_BACK, polygon_mode);
+    gl.begin(GL_QUADS);
+    for (const float x0 : {-4.0f, -2.8f}) {
+        vertex(x0, 1.0f, 0.0f);
+        vertex(x0 + 1.0f, 1.2f, 0.0f);
+        vertex(x0 + 1.1f, 2.5f, -0.5f);
+        vertex(x0 - 0.1f, 2.4f, 0.0f);
+    }
+    gl.end();
+    gl.begin(GL_QUAD_STRIP);
+    for (int i = 0; i < 4; i++) {
+        const auto x = static_cast<float>(i) * 0.8f - 1.0f;
+        vertex(x, 1.0f + 0.1f * static_cast<float>(i), 0.2f);
+        vertex(x + 0.1f, 2.6f, -0.3f * static_cast<float>(i));
+    }
+    gl.end();
+    gl.begin(GL_POLYGON);
+    for (int i = 0; i < 5; i++) {
+        const float angle = 1.2566371f * static_cast<float>(i);  // a fifth of a turn
+        vertex(3.2f + std::cos(angle), 1.8f + std::sin(angle), 0.0f);
+    }
+    gl.end();
+    for (const float width : {1.0f, 5.0f}) {
+        const float y = width > 1.0f ? -0.2f : 0.6f;
+        gl.line_width(width);
+        gl.begin(GL_LINES);
+        vertex(-4.0f, y, 0.5f);
+        vertex(-1.0f, y + 0.3f, 0.5f);
+        vertex(-0.5f, y - 0.8f, 0.5f);
+        vertex(0.2f, y + 0.4f, 0.5f);
+        vertex(1.0f, y - 0.6f, 2.0f);
+        vertex(3.5f, y + 0.3f, -1.0f);
+        gl.end();
+    }
+    gl.line_width(1.0f);
+    gl.flush();
+}
+
+TEST_F(SubsetDrawing, EveryPrimitiveFlatAndSmooth)
+{
+    apply_view_rotation();
+    load_projection(WIDTH, HEIGHT);
+    tvgl_apply_view_rotation();
+    tvgl_load_projection(WIDTH, HEIGHT);
+    for (const GLenum shading : {GL_FLAT, GL_SMOOTH}) {
+        for (const GLenum mode : {GL_FILL, GL_LINE}) {
+            draw_primitives(MESA, shading, mode);
+            const std::vector<unsigned char> mesa = read_frame();
+            draw_primitives(SUBSET, shading, mode);
+            const std::vector<unsigned char> subset = read_frame();
+            const Comparison c = compare(mesa, subset);
+            const std::string name = std::string(shading == GL_FLAT ? "flat" : "smooth") + ", " +
+                                     (mode == GL_FILL ? "filled" : "outlined") + " primitives";
+            EXPECT_GT(c.lit, 1000) << name;
+            EXPECT_LE(c.differing, EDGE_PIXELS) << name << ": " << c.first;
+            report(name, c);
+        }
+    }
+    glShadeModel(GL_SMOOTH);
+    tvgl_glShadeModel(GL_SMOOTH);
+}
 
 TEST_F(SubsetDrawing, FirstFrame)
 {
