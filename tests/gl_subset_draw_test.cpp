@@ -215,7 +215,7 @@ class SubsetDrawing : public SceneTest {
 // Mesa snaps a line's own ends and sides in fixed point, the subset's bands
 // reach it as floats, and its vertices come from its own (equal) matrices
 // through another product. Measured here: 0 in the first frame, the
-// outlines and the zoomed frames, at most 1 in the turned scenes, 0 to 17
+// outlines and the zoomed frames, at most 8 in the turned scenes, 0 to 17
 // for the primitives of every kind. Faults planted in the subset (strip
 // corners out of order, outlines joining the wrong corners, bands a pixel
 // too wide, no cut at the near plane, the wrong vertex's colour for a flat

@@ -32,6 +32,15 @@ namespace {
 // A vertex as WebGL gets it: clip coordinates x y z w, then red green blue.
 constexpr int FLOATS_PER_VERTEX = 7;
 
+// Normalised device depth added to lines, 8 steps of a 24-bit depth buffer
+// (2^-23 each). An axis lies in its object's plane; on the desktop its
+// depth comes out equal to the surface's, or above, and GL_LESS keeps the
+// surface drawn before it, with the odd pixel of axis where rounding goes
+// the other way. Computed here the axis came out nearer as often as not and
+// showed through a slanted object; held back by this much it stays behind,
+// while no line of the scene in front of a surface is that close to it.
+constexpr float LINE_DEPTH_BIAS = 1.0f / (1 << 20);
+
 struct Vertex {
     float clip[4];
     float color[3];
@@ -322,7 +331,7 @@ void band_line(Vertex a, Vertex b, const Vertex& provoking, float width)
         for (int k = 0; k < 2; k++) {
             corners[i].clip[k] = ((window[k] - offset[k]) / scale[k] - 1.0f) * w;
         }
-        corners[i].clip[2] = (depth_a + t * (depth_b - depth_a)) * w;
+        corners[i].clip[2] = (depth_a + t * (depth_b - depth_a) + LINE_DEPTH_BIAS) * w;
         corners[i].clip[3] = w;
         for (int k = 0; k < 3; k++) {
             corners[i].color[k] = (a.color[k] * weight_a + b.color[k] * weight_b) * w;
