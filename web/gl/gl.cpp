@@ -362,7 +362,7 @@ void polygon(const Vertex* const* corners, int count, const Vertex& provoking)
     }
 }
 
-// Turns the vertices of one glBegin/glEnd into triangles and lines. The
+// Turns the vertices of one glBegin/glEnd into triangles. The
 // provoking vertex, whose colour a flat primitive takes, is the last of a
 // line, of a quad and of each quad of a strip, and the first of a polygon.
 void assemble()

@@ -1,8 +1,10 @@
 /* The part of OpenGL 1.1 that the viewer calls, for the web build, where it
  * is drawn through WebGL 2 by web/gl/. Signatures and enum values are those
  * of the real GL headers, so the viewer's sources compile unchanged against
- * either. Nothing else is declared, so a new GL call in the viewer fails to
- * compile on the web until web/gl/ implements it. */
+ * either. Besides the viewer's calls only glMultMatrixd (what gluPerspective
+ * multiplies with), glFlush (the end of a frame) and GL_PROJECTION_MATRIX
+ * are declared, so a new GL call in the viewer fails to compile on the web
+ * until web/gl/ implements it. */
 #ifndef TRANSFORM_VIEWER_WEB_GL_H
 #define TRANSFORM_VIEWER_WEB_GL_H
 
