@@ -111,6 +111,11 @@ export const CASES = [
       // The zoom was not ended by that release: a plain drag zooms on.
       ...dragLines(line([300, 300], [340, 260], 8)),
       'capture zoomed-on',
+      // Down the whole window three times: out to the widest view, 0.3.
+      'keydown Shift',
+      ...repeat(dragLines(line([320, 20], [320, 460], 22)), 3),
+      'keyup Shift',
+      'capture widest',
       'key m',
     ],
   },

@@ -15,11 +15,11 @@
 //   of those 9 desktop pixels: an edge one pixel over, or a rounding.
 //
 // NEAR_COLOUR was measured with the figure the differential tests print for
-// each frame ("best match within 1 px elsewhere: up to N"). Over the 9
-// frames they capture, no pixel differed where the desktop is flat, and
-// the best match was at most 1 (start-up, outlines, zoomed), 2 (turned),
-// 3 (objects moved, a flick) and 6 (the scene turned far over by a drag
-// that left the window: where an edge of the triangle, seen nearly
+// each frame ("best match within 1 px elsewhere: up to N"). Over the 10
+// frames they capture, no pixel differed where the desktop is flat, and the
+// best match was at most 1 (start-up, outlines, zoomed in and out), 2
+// (turned), 3 (objects moved, a flick) and 6 (the scene turned far over by
+// a drag that left the window: where an edge of the triangle, seen nearly
 // edge-on, crosses its steep shading, the colour changes by about 5 a
 // pixel, and the edge moved by one). 8 leaves a margin of one shading step
 // over that and is far below what a fault makes: a missing or misplaced
