@@ -266,7 +266,7 @@ async function measureRun(browser, url, options) {
     const busyBefore = await page.metrics();
     const framesBefore = await frameCount(page);
     for (let i = 1; i <= options.moves; i += 1) {
-      const angle = (i * 2 * Math.PI) / 90; // 4 degrees a move: 5 to 7 pixels
+      const angle = (i * 2 * Math.PI) / 90; // 4 degrees a move: about 8 pixels
       const before = await frameCount(page);
       await mouse('mouseMoved', Math.round(cx + radius * Math.cos(angle)), Math.round(cy + radius * Math.sin(angle)));
       const frame = await page.evaluate((after) => window.__bench.frameAfter(after, 1000), before);
