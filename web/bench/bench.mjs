@@ -376,7 +376,6 @@ async function main() {
 
   const per = (name, pick) => results[name].map(pick);
   const pooled = (name) => results[name].flatMap((r) => r.latencies);
-  const ratio = (a, b) => a / b;
   const first = { viewer: per('viewer', (r) => r.loadToFirstFrame), empty: per('empty', (r) => r.loadToFirstFrame) };
   const loaded = { viewer: per('viewer', (r) => r.contentLoaded), empty: per('empty', (r) => r.contentLoaded) };
   const wasmIn = { viewer: per('viewer', (r) => r.wasmReceived), empty: per('empty', (r) => r.wasmReceived) };
@@ -394,9 +393,9 @@ async function main() {
   const f2 = fixed(2);
   const f0 = fixed(0);
   const kb = (bytes) => (bytes / 1000).toFixed(1);
-  const firstRatio = ratio(median(first.viewer), median(first.empty));
-  const medRatio = ratio(latMedian.viewer, latMedian.empty);
-  const p95Ratio = ratio(latP95.viewer, latP95.empty);
+  const firstRatio = median(first.viewer) / median(first.empty);
+  const medRatio = latMedian.viewer / latMedian.empty;
+  const p95Ratio = latP95.viewer / latP95.empty;
   const sizeGoal = 60000; // bytes
   const rows = [
     ['load to first frame (ms)', spread(first.viewer, f1), spread(first.empty, f1), f2(firstRatio),
