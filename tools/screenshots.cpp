@@ -23,7 +23,7 @@ namespace {
 using xharness::Milliseconds;
 
 const std::string WINDOW_TITLE = "Tobrenk's GL Code Tutorial ... Quillo '99";
-const size_t STARTUP_DUMP_BYTES = 155;  // four lines of four values and a blank line
+const size_t STARTUP_DUMP_BYTES = 109;  // four lines of four values and a blank line
 const std::string DUMP_END = "\t\t\n\n";
 const int LEFT_BUTTON = 1;
 

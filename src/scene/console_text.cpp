@@ -17,11 +17,6 @@
 void choose_console_encoding()
 {
     scene.console_utf8 = false;
-    // In a browser (WebAssembly) the standard streams are character devices,
-    // which count as terminals, and LANG is made up from the browser's
-    // language, so the test below would choose UTF-8; but the page decodes
-    // the output as ISO-8859-1.
-#ifndef __EMSCRIPTEN__
     if (isatty(STDOUT_FILENO) == 0) {
         return;  // a pipe or a file: the locale is not even looked at
     }
@@ -33,7 +28,6 @@ void choose_console_encoding()
         scene.console_utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
     }
     std::setlocale(LC_CTYPE, previous.c_str());
-#endif
 }
 
 void print_message(const char* text)
