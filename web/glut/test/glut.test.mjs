@@ -7,17 +7,15 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
 import { createInterface } from 'node:readline';
-import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+
+import { launchBrowser, VIEWPORT as PAGE_VIEWPORT } from '../../tests/support/browser.mjs';
 
 const ROOT = resolve(fileURLToPath(import.meta.url), '../../../..');
 const SITE = resolve(ROOT, process.env.TV_ECHO_SITE ?? 'build-web/glut-echo');
-const CHROMIUM = process.env.TV_CHROMIUM ?? '/usr/bin/chromium';
-const VIEWPORT = { width: 1400, height: 1000, deviceScaleFactor: 1, hasTouch: true };
+const VIEWPORT = { ...PAGE_VIEWPORT, hasTouch: true };
 
 let server;
 let url;
@@ -36,24 +34,8 @@ async function serve(dir) {
 }
 
 async function launch(extraArgs = []) {
-  const profile = await mkdtemp(join(tmpdir(), 'tv-glut-test-'));
-  const browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    defaultViewport: VIEWPORT,
-    args: [
-      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      `--user-data-dir=${profile}`, ...extraArgs,
-    ],
-  });
-  return {
-    browser,
-    close: async () => {
-      await browser.close();
-      await rm(profile, { recursive: true, force: true });
-    },
-  };
+  const browser = await launchBrowser(extraArgs, VIEWPORT);
+  return { browser, close: () => browser.close() };
 }
 
 // The echo's page, loaded and drawn once, with what it reports collected.

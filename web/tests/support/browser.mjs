@@ -26,12 +26,14 @@ const BUTTONS = { 1: ['left', 1], 2: ['middle', 4], 3: ['right', 2] };
 // Modifier key -> its bit in DevTools' `modifiers`.
 const MODIFIER_BITS = { Alt: 1, Ctrl: 2, Shift: 8 };
 
-export async function launchBrowser(extraArgs = []) {
+// Headless chromium on a fresh profile, removed again by browser.close().
+// The flags keep it off this machine's closed network.
+export async function launchBrowser(extraArgs = [], viewport = VIEWPORT) {
   const profile = await mkdtemp(join(tmpdir(), 'tv-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
-    defaultViewport: VIEWPORT,
+    defaultViewport: viewport,
     args: [
       '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync',
