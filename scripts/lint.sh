@@ -1,7 +1,7 @@
 #!/bin/bash
-# Style and static checks over every C++ file of src/, tools/, tests/, bench/
-# and fuzz/ that git tracks or would add: clang-format in check mode with the
-# repository's .clang-format, then clang-tidy with its .clang-tidy, each
+# Style and static checks over every C++ file of src/, tools/, tests/, bench/,
+# fuzz/ and web/ that git tracks or would add: clang-format in check mode with
+# the repository's .clang-format, then clang-tidy with its .clang-tidy, each
 # translation unit with the flags of its build.
 #
 #   scripts/lint.sh BUILD_DIR   (BUILD_DIR holds compile_commands.json)
@@ -21,7 +21,7 @@ jobs=${JOBS:-$(nproc)}
 files=()
 while IFS= read -r file; do
     [ -f "$file" ] && files+=("$file")  # skip files deleted but not yet committed
-done < <(git ls-files --cached --others --exclude-standard -- src tools tests bench fuzz |
+done < <(git ls-files --cached --others --exclude-standard -- src tools tests bench fuzz web |
     grep -E '\.(cpp|cc|cxx|h|hpp)$' | sort -u)
 sources=()
 for file in "${files[@]}"; do
