@@ -41,8 +41,8 @@ void handle_mouse_button(int button, int state, int x, int y, int modifiers)
             print_message("Bouton gauche rel\342ch\351\n");  // ISO-8859-1
             scene.is_rotating = false;
             if (scene.rotation_unshown) {
-                // Press, motion and release all came between two frames: no
-                // frame drawn while the button was down showed the turn.
+                // Part of the turn, or all of it in a quick flick, came after
+                // the last frame drawn with the button down: show it now.
                 apply_view_rotation();
                 glutPostRedisplay();
             }
