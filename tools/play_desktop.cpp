@@ -211,13 +211,7 @@ class Player {
     }
 
   private:
-    void move_to(int x, int y)
-    {
-        int origin_x;
-        int origin_y;
-        x_.window_origin(window_, origin_x, origin_y);
-        x_.move_pointer(origin_x + x, origin_y + y);
-    }
+    void move_to(int x, int y) { x_.move_pointer_in(window_, x, y); }
 
     // The window once the viewer has handled all input sent so far and drawn
     // what it asked for. A settled picture alone is not enough on a loaded

@@ -97,13 +97,7 @@ class Viewer {
     }
 
   private:
-    void move_to(int x, int y)
-    {
-        int origin_x;
-        int origin_y;
-        x_.window_origin(window_, origin_x, origin_y);
-        x_.move_pointer(origin_x + x, origin_y + y);
-    }
+    void move_to(int x, int y) { x_.move_pointer_in(window_, x, y); }
 
     xharness::XvfbServer server_;
     xharness::ChildProcess program_;

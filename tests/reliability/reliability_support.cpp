@@ -44,10 +44,7 @@ void ViewerRun::place(int x, int y, int width, int height)
 
 void ViewerRun::pointer_at(int x, int y)
 {
-    int origin_x;
-    int origin_y;
-    x_->window_origin(window_, origin_x, origin_y);
-    x_->move_pointer(origin_x + x, origin_y + y);
+    x_->move_pointer_in(window_, x, y);
 }
 
 std::string ViewerRun::dump_matrix(Milliseconds timeout)

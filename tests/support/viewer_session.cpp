@@ -89,10 +89,7 @@ std::string ViewerSession::dump_matrix()
 
 void ViewerSession::move_to(int x, int y)
 {
-    int origin_x;
-    int origin_y;
-    x_->window_origin(window_, origin_x, origin_y);
-    x_->move_pointer(origin_x + x, origin_y + y);
+    x_->move_pointer_in(window_, x, y);
 }
 
 void ViewerSession::type(const std::string& text)

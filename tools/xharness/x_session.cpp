@@ -243,6 +243,14 @@ void XSession::move_pointer(int root_x, int root_y)
     XSync(dpy_, False);
 }
 
+void XSession::move_pointer_in(Window w, int x, int y)
+{
+    int origin_x;
+    int origin_y;
+    window_origin(w, origin_x, origin_y);
+    move_pointer(origin_x + x, origin_y + y);
+}
+
 void XSession::button_down(int button)
 {
     XTestFakeButtonEvent(dpy_, static_cast<unsigned>(button), True, CurrentTime);

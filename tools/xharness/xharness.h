@@ -131,6 +131,7 @@ class XSession {
     void key_down(const std::string& keysym_name);
     void key_up(const std::string& keysym_name);
     void move_pointer(int root_x, int root_y);
+    void move_pointer_in(Window w, int x, int y);  // pixels from w's top-left
     void button_down(int button);
     void button_up(int button);
 
