@@ -10,10 +10,9 @@
 WEB_BENCH_DIR ?= build-web-bench
 WEB_BENCH_SITE := $(WEB_BENCH_DIR)/viewer/site
 BENCH_WEB_ARGS ?=
-# Debian's emscripten finds its node modules (acorn) only through NODE_PATH.
-WEB_BENCH_EMCC := NODE_PATH=/usr/share/nodejs$${NODE_PATH:+:$$NODE_PATH} emcc
 # Emscripten's own GLUT and GL on WebGL 2, optimised for size like the
-# viewer's page; no eval (the page's policy forbids it).
+# viewer's page; no eval (the page's policy forbids it). emcc runs under
+# mk/web.mk's WEB_ENV.
 WEB_BENCH_EMFLAGS := -Os -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0 -sMIN_WEBGL_VERSION=2 \
 	-sMAX_WEBGL_VERSION=2 -lglut -lGL
 
@@ -21,7 +20,7 @@ WEB_BENCH_EMFLAGS := -Os -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0 -sMIN_WEBGL_VER
 
 $(WEB_BENCH_DIR)/empty/index.html: web/bench/empty.c web/bench/empty.html web/bench/empty-page.js
 	mkdir -p $(@D)
-	$(WEB_BENCH_EMCC) $(WEB_BENCH_EMFLAGS) web/bench/empty.c -o $(@D)/empty.js
+	$(WEB_ENV) emcc $(WEB_BENCH_EMFLAGS) web/bench/empty.c -o $(@D)/empty.js
 	cp web/bench/empty-page.js $(@D)/empty-page.js
 	cp web/bench/empty.html $@
 
