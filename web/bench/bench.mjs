@@ -15,11 +15,12 @@
 // swap), so one probe, installed before any page script runs, times both.
 
 import { execFileSync } from 'node:child_process';
-import { createReadStream, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:http';
-import { extname, join, normalize, resolve, sep } from 'node:path';
+import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
+
+import { serveSite } from '../tests/support/server.mjs';
 
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 
@@ -57,50 +58,14 @@ const say = (text) => process.stdout.write(`${text}\n`);
 
 // ---- serving -------------------------------------------------------------
 
-const mimeTypes = {
-  '.html': 'text/html; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.mjs': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm', // needed for streaming compilation
-  '.css': 'text/css; charset=utf-8',
-  '.png': 'image/png',
-  '.svg': 'image/svg+xml',
-  '.ico': 'image/x-icon',
+// Each site on 127.0.0.1 and a free port, with no-store (every run loads the
+// whole site from the network, like a first visit). The two cross-origin
+// headers isolate the page, which gives its performance.now() 5 us steps
+// instead of 100 us; both sites are served alike.
+const ISOLATION = {
+  'Cross-Origin-Opener-Policy': 'same-origin',
+  'Cross-Origin-Embedder-Policy': 'require-corp',
 };
-
-// A static file server for one directory on 127.0.0.1 and a free port.
-// no-store: every run loads the whole site from the network, like a first
-// visit. The two cross-origin headers isolate the page, which gives its
-// performance.now() 5 us steps instead of 100 us; both sites are served alike.
-function serve(root) {
-  const server = createServer((request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://x').pathname);
-    let file = normalize(join(root, path.endsWith('/') ? `${path}index.html` : path));
-    if (!file.startsWith(root + sep)) file = '';
-    let stat = null;
-    try {
-      stat = file && statSync(file);
-    } catch {
-      stat = null;
-    }
-    if (request.method !== 'GET' || !stat || !stat.isFile()) {
-      response.writeHead(404, { 'Content-Type': 'text/plain' });
-      response.end('not found\n');
-      return;
-    }
-    response.writeHead(200, {
-      'Content-Type': mimeTypes[extname(file)] || 'application/octet-stream',
-      'Content-Length': stat.size,
-      'Cache-Control': 'no-store',
-      'Cross-Origin-Opener-Policy': 'same-origin',
-      'Cross-Origin-Embedder-Policy': 'require-corp',
-    });
-    createReadStream(file).pipe(response);
-  });
-  return new Promise((done) => {
-    server.listen(0, '127.0.0.1', () => done({ server, url: `http://127.0.0.1:${server.address().port}/` }));
-  });
-}
 
 // ---- sizes ---------------------------------------------------------------
 
@@ -334,7 +299,10 @@ async function main() {
   }
 
   const sizes = { viewer: siteSize(options.viewer), empty: siteSize(options.empty) };
-  const servers = { viewer: await serve(options.viewer), empty: await serve(options.empty) };
+  const servers = {
+    viewer: await serveSite(options.viewer, ISOLATION),
+    empty: await serveSite(options.empty, ISOLATION),
+  };
   const browser = await puppeteer.launch({
     executablePath: options.chromium,
     headless: true,
@@ -371,7 +339,7 @@ async function main() {
     }
   } finally {
     await browser.close();
-    for (const { server } of Object.values(servers)) server.close();
+    for (const server of Object.values(servers)) await server.close();
   }
 
   const per = (name, pick) => results[name].map(pick);

@@ -28,10 +28,10 @@ const MODIFIER_BITS = { Alt: 1, Ctrl: 2, Shift: 8 };
 
 // Headless chromium on a fresh profile, removed again by browser.close().
 // The flags keep it off this machine's closed network.
-export async function launchBrowser(extraArgs = [], viewport = VIEWPORT) {
+export async function launchBrowser(extraArgs = [], viewport = VIEWPORT, executablePath = CHROMIUM) {
   const profile = await mkdtemp(join(tmpdir(), 'tv-chromium-'));
   const browser = await puppeteer.launch({
-    executablePath: CHROMIUM,
+    executablePath,
     headless: true,
     defaultViewport: viewport,
     args: [

@@ -19,8 +19,9 @@ const TYPES = {
 };
 
 // Serves `root` until close(); resolves to {url, requests, close}, where
-// `requests` lists every path asked for, in order.
-export async function serveSite(root) {
+// `requests` lists every path asked for, in order. `headers` go with every
+// file besides its type (the benchmark isolates its pages this way).
+export async function serveSite(root, headers = {}) {
   const requests = [];
   const server = createServer(async (req, res) => {
     const path = decodeURIComponent(new URL(req.url, 'http://x').pathname);
@@ -35,6 +36,7 @@ export async function serveSite(root) {
       res.writeHead(200, {
         'Content-Type': TYPES[extname(file)] ?? 'application/octet-stream',
         'Cache-Control': 'no-store',
+        ...headers,
       });
       res.end(body);
     } catch {
