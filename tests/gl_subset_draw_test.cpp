@@ -22,17 +22,12 @@
 #include <string>
 #include <vector>
 
-// The subset and the viewer's scene code compiled over it.
+// The subset's calls, every one of its list, and the viewer's scene code
+// compiled over it.
 extern "C" {
-void tvgl_glBegin(GLenum mode);
-void tvgl_glEnd();
-void tvgl_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
-void tvgl_glColor3f(GLfloat red, GLfloat green, GLfloat blue);
-void tvgl_glPolygonMode(GLenum face, GLenum mode);
-void tvgl_glLineWidth(GLfloat width);
-void tvgl_glShadeModel(GLenum mode);
-void tvgl_glClear(GLbitfield mask);
-void tvgl_glFlush();
+#define TVGL_GL(mirror, result, name, parameters) result tvgl_##name parameters;
+#define TVGL_GLU TVGL_GL
+#include "gl_calls.def"
 }
 void tvgl_setup_scene(int32_t width, int32_t height);
 void tvgl_on_reshape(int width, int height);

@@ -2,7 +2,8 @@
 // bit for bit.
 //
 // This executable is linked with --wrap for every GL and GLU call that
-// changes a matrix (see tests/CMakeLists.txt), so the viewer's own code and
+// changes a matrix (those web/gl/gl_calls.def marks MIRROR, which
+// tests/CMakeLists.txt reads), so the viewer's own code and
 // the random sequences below go through the wrappers here: each call is made
 // on Mesa and on the subset's stacks alike, and after each one both the
 // modelview and the projection matrices and the stack depths are compared
@@ -26,17 +27,15 @@
 #include <string>
 
 // NOLINTBEGIN(bugprone-reserved-identifier): the names the linker gives wrapped calls
+// For each call the subset's list marks MIRROR: Mesa's own (__real_) and
+// the wrapper defined below (__wrap_), which must take the same parameters.
+#define TVGL_IF_MIRROR(declarations) declarations
+#define TVGL_IF_PLAIN(declarations)
 extern "C" {
-void __real_glMatrixMode(GLenum mode);
-void __real_glLoadIdentity();
-void __real_glPushMatrix();
-void __real_glPopMatrix();
-void __real_glLoadMatrixf(const GLfloat* m);
-void __real_glMultMatrixf(const GLfloat* m);
-void __real_glTranslatef(GLfloat x, GLfloat y, GLfloat z);
-void __real_glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z);
-void __real_glBegin(GLenum mode);
-void __real_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble z_near, GLdouble z_far);
+#define TVGL_GL(mirror, result, name, parameters)                                                                      \
+    TVGL_IF_##mirror(result __real_##name parameters; result __wrap_##name parameters;)
+#define TVGL_GLU TVGL_GL
+#include "gl_calls.def"
 }
 // NOLINTEND(bugprone-reserved-identifier)
 

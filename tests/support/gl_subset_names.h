@@ -3,34 +3,16 @@
 // and GLUT calls and the scene functions they define get names of their own
 // (tvgl_...), so one test program holds both the viewer drawing through Mesa
 // and the same viewer drawing through the web build's GL subset.
+//
+// The subset's calls keep their names in the source and take tvgl_ symbols
+// (an assembler name on each declaration, which the web build's <GL/gl.h>
+// and <GL/glu.h> make from the subset's list, web/gl/gl_calls.def). The one
+// GLUT call and the scene functions are renamed here.
 #ifndef TRANSFORM_VIEWER_TEST_GL_SUBSET_NAMES_H
 #define TRANSFORM_VIEWER_TEST_GL_SUBSET_NAMES_H
 
-#define glBegin tvgl_glBegin
-#define glEnd tvgl_glEnd
-#define glVertex3f tvgl_glVertex3f
-#define glColor3f tvgl_glColor3f
-#define glPolygonMode tvgl_glPolygonMode
-#define glLineWidth tvgl_glLineWidth
-#define glShadeModel tvgl_glShadeModel
-#define glEnable tvgl_glEnable
-#define glDepthFunc tvgl_glDepthFunc
-#define glClearDepth tvgl_glClearDepth
-#define glClearColor tvgl_glClearColor
-#define glClear tvgl_glClear
-#define glViewport tvgl_glViewport
-#define glFlush tvgl_glFlush
-#define glMatrixMode tvgl_glMatrixMode
-#define glLoadIdentity tvgl_glLoadIdentity
-#define glPushMatrix tvgl_glPushMatrix
-#define glPopMatrix tvgl_glPopMatrix
-#define glLoadMatrixf tvgl_glLoadMatrixf
-#define glMultMatrixf tvgl_glMultMatrixf
-#define glMultMatrixd tvgl_glMultMatrixd
-#define glTranslatef tvgl_glTranslatef
-#define glRotatef tvgl_glRotatef
-#define glGetFloatv tvgl_glGetFloatv
-#define gluPerspective tvgl_gluPerspective
+#define TVGL_SYMBOL(name) __asm__("tvgl_" #name)
+
 #define glutSwapBuffers tvgl_glutSwapBuffers
 
 #define setup_scene tvgl_setup_scene

@@ -1,10 +1,11 @@
 /* The part of OpenGL 1.1 that the viewer calls, for the web build, where it
  * is drawn through WebGL 2 by web/gl/. Signatures and enum values are those
  * of the real GL headers, so the viewer's sources compile unchanged against
- * either. Besides the viewer's calls only glMultMatrixd (what gluPerspective
- * multiplies with), glFlush (the end of a frame) and GL_PROJECTION_MATRIX
- * are declared, so a new GL call in the viewer fails to compile on the web
- * until web/gl/ implements it. */
+ * either. The calls are declared from the subset's list, web/gl/gl_calls.def:
+ * besides the viewer's calls it holds only glMultMatrixd (what
+ * gluPerspective multiplies with) and glFlush (the end of a frame), so a new
+ * GL call in the viewer fails to compile on the web until web/gl/ implements
+ * it. Of the enums, GL_PROJECTION_MATRIX is the one the viewer does not use. */
 #ifndef TRANSFORM_VIEWER_WEB_GL_H
 #define TRANSFORM_VIEWER_WEB_GL_H
 
@@ -53,33 +54,15 @@ typedef double GLclampd;
 extern "C" {
 #endif
 
-void glBegin(GLenum mode);
-void glEnd(void);
-void glVertex3f(GLfloat x, GLfloat y, GLfloat z);
-void glColor3f(GLfloat red, GLfloat green, GLfloat blue);
+/* TVGL_SYMBOL(name), when defined before this header, gives each call a
+ * symbol of its own (tests/support/gl_subset_names.h does, for the native
+ * draw test); by default the calls have their usual symbols. */
+#ifndef TVGL_SYMBOL
+#define TVGL_SYMBOL(name)
+#endif
 
-void glPolygonMode(GLenum face, GLenum mode);
-void glLineWidth(GLfloat width);
-void glShadeModel(GLenum mode);
-
-void glEnable(GLenum cap);
-void glDepthFunc(GLenum func);
-void glClearDepth(GLclampd depth);
-void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha);
-void glClear(GLbitfield mask);
-void glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
-void glFlush(void);
-
-void glMatrixMode(GLenum mode);
-void glLoadIdentity(void);
-void glPushMatrix(void);
-void glPopMatrix(void);
-void glLoadMatrixf(const GLfloat* m);
-void glMultMatrixf(const GLfloat* m);
-void glMultMatrixd(const GLdouble* m);
-void glTranslatef(GLfloat x, GLfloat y, GLfloat z);
-void glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z);
-void glGetFloatv(GLenum pname, GLfloat* params);
+#define TVGL_GL(mirror, result, name, parameters) result name parameters TVGL_SYMBOL(name);
+#include "../../gl/gl_calls.def"
 
 #ifdef __cplusplus
 }

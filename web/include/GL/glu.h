@@ -1,5 +1,6 @@
-/* The one GLU call the viewer makes, for the web build (web/gl/). Same
- * signature as the real GLU header. */
+/* The one GLU call the viewer makes, for the web build (web/gl/), declared
+ * from the subset's list, web/gl/gl_calls.def. Same signature as the real
+ * GLU header. */
 #ifndef TRANSFORM_VIEWER_WEB_GLU_H
 #define TRANSFORM_VIEWER_WEB_GLU_H
 
@@ -9,7 +10,8 @@
 extern "C" {
 #endif
 
-void gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar);
+#define TVGL_GLU(mirror, result, name, parameters) result name parameters TVGL_SYMBOL(name);
+#include "../../gl/gl_calls.def"
 
 #ifdef __cplusplus
 }
