@@ -34,7 +34,6 @@ class MatrixStack {
     MatrixStack();
 
     const float* top() const { return entries_.back().m; }
-    const TrackedMatrix& top_entry() const { return entries_.back(); }
     int depth() const { return static_cast<int>(entries_.size()); }  // 1 when nothing is pushed
 
     // push() on a full stack and pop() on a single entry change nothing and

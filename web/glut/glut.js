@@ -25,7 +25,7 @@ var LibraryViewerGlut = {
     pointerId: -1, // the pointer that holds them
     x: 0, // last pointer position, window pixels
     y: 0,
-    shiftKeys: 0, // which Shift, Ctrl, Alt and Meta keys are held, left and right
+    heldModifierKeys: 0, // which Shift, Ctrl, Alt and Meta keys are held, left and right
     redisplay: false, // a frame is requested and not drawn yet
     frames: 0,
     idleTimer: 0,
@@ -283,11 +283,11 @@ var LibraryViewerGlut = {
         var mine = 1 << (2 * kind + e.location - 1);
         var other = 1 << (2 * kind + 2 - e.location);
         if (down) {
-          modifiers = TVGlut.shiftKeys & other ? modifiers | bit : modifiers & ~bit;
-          TVGlut.shiftKeys |= mine;
+          modifiers = TVGlut.heldModifierKeys & other ? modifiers | bit : modifiers & ~bit;
+          TVGlut.heldModifierKeys |= mine;
         } else {
           modifiers |= bit;
-          TVGlut.shiftKeys &= ~mine;
+          TVGlut.heldModifierKeys &= ~mine;
         }
       }
       return modifiers;
