@@ -13,6 +13,7 @@
 // --env sets a variable for every measured program, such as
 // GALLIUM_DRIVER=softpipe or LP_NUM_THREADS=1, to see where a cost comes from.
 #include "swap_log.h"
+#include "window_title.h"
 #include "xharness.h"
 
 #include <X11/Xlib.h>
@@ -43,7 +44,7 @@ namespace {
 
 using xharness::Milliseconds;
 
-constexpr const char* VIEWER_TITLE = "Tobrenk's GL Code Tutorial ... Quillo '99";
+constexpr const char* VIEWER_TITLE = VIEWER_WINDOW_TITLE;
 constexpr const char* BASELINE_TITLE = "transform-viewer bench baseline";
 
 // Pointer positions on the root window; both windows sit at (0, 0), 640 x 480.

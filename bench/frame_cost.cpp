@@ -173,11 +173,7 @@ int main(int argc, char** argv)
     int glut_argc = 1;
     char name[] = "bench-frame-cost";
     char* glut_argv[] = {name, nullptr};
-    glutInit(&glut_argc, glut_argv);
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowSize(WINDOW_WIDTH, WINDOW_HEIGHT);
-    glutInitWindowPosition(0, 0);
-    scene.window_id = glutCreateWindow("bench-frame-cost");
+    create_window(&glut_argc, glut_argv);
     glutDisplayFunc([] {});
     for (int i = 0; i < 20; i++) {  // lets the window be mapped
         glutMainLoopEvent();

@@ -25,7 +25,7 @@ if(TRANSFORM_VIEWER_BENCH)
 
   # Runs everything and prints the table.
   add_executable(bench-driver ${bench_dir}/driver.cpp)
-  target_link_libraries(bench-driver PRIVATE xharness)
+  target_link_libraries(bench-driver PRIVATE xharness window_title)
   target_compile_definitions(bench-driver PRIVATE
     BENCH_VIEWER_PATH="$<TARGET_FILE:transform-viewer>"
     BENCH_BASELINE_PATH="$<TARGET_FILE:bench-baseline>"

@@ -20,7 +20,9 @@ fi
 
 deb=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 package=transform-viewer
-title="Tobrenk's GL Code Tutorial ... Quillo '99"
+title=$(cat "$(dirname "$0")/../data/window-title.txt")
+# The title as an extended regular expression, for xdotool's exact match.
+title_pattern=$(printf '%s' "$title" | sed 's/[][\\.*^$()+?{}|]/\\&/g')
 
 tmp=$(mktemp -d)
 xvfb_pid=""
@@ -151,7 +153,7 @@ export DISPLAY=$display
 /usr/bin/transform-viewer >"$tmp/stdout" 2>"$tmp/stderr" </dev/null &
 viewer_pid=$!
 
-window=$(timeout 15 xdotool search --sync --onlyvisible --name "^Tobrenk's GL Code Tutorial \.\.\. Quillo '99\$" |
+window=$(timeout 15 xdotool search --sync --onlyvisible --name "^$title_pattern\$" |
     head -n 1) || true
 [ -n "$window" ] || { cat "$tmp/stderr" >&2; fail "no window titled \"$title\" appeared"; }
 

@@ -7,7 +7,7 @@ set -eu
 
 build=$(cd "$1" && pwd)
 shift
-title="Tobrenk's GL Code Tutorial ... Quillo '99"
+title=$(cat "$(dirname "$0")/../data/window-title.txt")
 
 if [ -n "${DISPLAY:-}" ]; then
     exec "$build/transform-viewer" "$@"

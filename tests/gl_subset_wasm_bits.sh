@@ -1,37 +1,26 @@
 #!/bin/bash
 # The web build's matrix code and trackball give the same bits in
-# WebAssembly as natively for everything the viewer computes: builds
-# tests/gl_subset_bits.cpp with em++, runs it under node and compares its
-# output with the native build's, line by line.
+# WebAssembly as natively for everything the viewer computes: runs
+# tests/gl_subset_bits.cpp as built natively and as built by the web tree
+# (em++, for node) and compares their output, line by line.
 #
-#   tests/gl_subset_wasm_bits.sh NATIVE_PROGRAM WORK_DIR SOURCE_DIR
+#   tests/gl_subset_wasm_bits.sh NATIVE_PROGRAM WASM_PROGRAM.js WORK_DIR
 #
-# Exit status 77 (a skip for CTest) when emscripten or node is missing; `make
-# web` installs them.
+# CTest of the web build tree runs it (`make test-web-gl`).
 set -euo pipefail
 
 native=$1
-work=$2
-root=$3
+wasm=$2
+work=$3
 
-if ! command -v em++ >/dev/null || ! command -v node >/dev/null; then
-    echo "skipped: em++ or node is not installed (make web installs them)"
-    exit 77
+if [ ! -x "$native" ]; then
+    echo "no native program $native: build the native tree first (make build)" >&2
+    exit 1
 fi
-
 mkdir -p "$work"
-# Debian's emscripten finds its node modules only through NODE_PATH.
-export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-# The web build's own optimisation level, for the same code generation.
-em++ -std=c++17 -Os -sENVIRONMENT=node -sEXIT_RUNTIME=1 \
-    -I"$root/web/gl" -I"$root/src/trackball" \
-    "$root/tests/gl_subset_bits.cpp" "$root/web/gl/matrix_stack.cpp" \
-    "$root/src/trackball/vector.cpp" "$root/src/trackball/rotation.cpp" \
-    -o "$work/gl_subset_bits.js"
-
 "$native" >"$work/native.txt"
 # Node 20's fetch breaks emscripten 3.1.6's loader of the .wasm file.
-node --no-experimental-fetch "$work/gl_subset_bits.js" >"$work/wasm.txt"
+node --no-experimental-fetch "$wasm" >"$work/wasm.txt"
 
 viewer_lines=$(grep -c '^viewer' "$work/native.txt" || true)
 if [ "$viewer_lines" -lt 1000 ]; then

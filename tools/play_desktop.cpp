@@ -29,6 +29,7 @@
 //                    handled (the same as move here: XTEST never waits)
 //   frame            wait until the window shows everything sent so far
 //   capture NAME     the same, then save the window as NAME.png
+#include "window_title.h"
 #include "xharness.h"
 
 #include <sys/stat.h>
@@ -48,7 +49,7 @@ namespace {
 
 using xharness::Milliseconds;
 
-const std::string WINDOW_TITLE = "Tobrenk's GL Code Tutorial ... Quillo '99";
+const std::string WINDOW_TITLE = VIEWER_WINDOW_TITLE;
 // Dumps are the only output that ends in a blank line after two tabs.
 const std::string DUMP_END = "\t\t\n\n";
 

@@ -7,6 +7,7 @@
 // Writes OUT_DIR/{first-frame,trackball-drag,objects-moved,wireframe,zoomed}.png
 // and fails if the input left any picture equal to the first frame or the
 // viewer did not quit cleanly on Escape.
+#include "window_title.h"
 #include "xharness.h"
 
 #include <sys/wait.h>
@@ -22,7 +23,7 @@ namespace {
 
 using xharness::Milliseconds;
 
-const std::string WINDOW_TITLE = "Tobrenk's GL Code Tutorial ... Quillo '99";
+const std::string WINDOW_TITLE = VIEWER_WINDOW_TITLE;
 const size_t STARTUP_DUMP_BYTES = 109;  // four lines of four values and a blank line
 const std::string DUMP_END = "\t\t\n\n";
 const int LEFT_BUTTON = 1;

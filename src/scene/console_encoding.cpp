@@ -1,4 +1,4 @@
-// Console text: how the French messages reach standard output.
+// Console encoding: how the French messages reach standard output.
 //
 // The messages are kept as ISO-8859-1 and written as those bytes, which
 // scripts, pipes and files rely on. Only a terminal whose character type

@@ -7,11 +7,7 @@
 int main(int argc, char** argv)
 {
     choose_console_encoding();  // before anything is printed
-    glutInit(&argc, argv);      // GLUT takes its own options off the command line
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-    glutInitWindowSize(640, 480);
-    glutInitWindowPosition(0, 0);
-    scene.window_id = glutCreateWindow("Tobrenk's GL Code Tutorial ... Quillo '99");
+    create_window(&argc, argv);
 
     glutDisplayFunc(draw_frame);
     glutIdleFunc(nullptr);  // nothing moves on its own

@@ -39,6 +39,10 @@ struct SceneState {
 // The one instance, alive for the whole run.
 extern SceneState scene;
 
+// The window: GLUT's start-up (it takes its own options off argc/argv) and
+// the 640 x 480 double-buffered RGBA window with depth, at (0, 0).
+void create_window(int* argc, char** argv);
+
 // Start-up and view bookkeeping.
 void setup_scene(int32_t width, int32_t height);
 void on_reshape(int width, int height);

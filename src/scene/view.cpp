@@ -1,9 +1,8 @@
-// Fixed GL state, projection, the modelview stack layout and the console
-// readouts of the modelview matrix.
+// Fixed GL state, projection, reshape and the modelview stack layout: the
+// base view and the working matrix rebuilt from the trackball's rotation.
 #include "scene.h"
 
 #include <GL/glu.h>
-#include <cstdio>
 
 void load_projection(int32_t width, int32_t height)
 {
@@ -65,42 +64,4 @@ void apply_view_rotation()
     rotation_matrix_from_quaternion(rotation, scene.current_rotation);
     glMultMatrixf(rotation);
     scene.rotation_unshown = false;
-}
-
-void print_matrix(const Matrix4 m)
-{
-    // One OpenGL column per line; the last line carries the translation.
-    for (int i = 0; i < 4; i++) {
-        for (int j = 0; j < 4; j++) {
-            const int k = 4 * i + j;
-            std::printf("%g(%d)\t\t", m[k], k);
-        }
-        std::printf("\n");
-    }
-    std::printf("\n");
-    std::fflush(stdout);
-}
-
-void print_modelview()
-{
-    glGetFloatv(GL_MODELVIEW_MATRIX, scene.scratch_matrix);
-    print_matrix(scene.scratch_matrix);
-}
-
-void read_view_translation(float& x, float& y, float& z)
-{
-    glGetFloatv(GL_MODELVIEW_MATRIX, scene.scratch_matrix);
-    x = scene.scratch_matrix[12];
-    y = scene.scratch_matrix[13];
-    z = scene.scratch_matrix[14];
-}
-
-void print_view_translation()
-{
-    float x;
-    float y;
-    float z;
-    read_view_translation(x, y, z);
-    std::printf("x = %g, y = %g, z = %g\n", x, y, z);
-    std::fflush(stdout);
 }

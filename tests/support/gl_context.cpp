@@ -22,11 +22,7 @@ class GlEnvironment : public ::testing::Environment {
         int argc = 1;
         char name[] = "scene_gl_test";
         char* argv[] = {name, nullptr};
-        glutInit(&argc, argv);
-        glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_ALPHA | GLUT_DEPTH);
-        glutInitWindowSize(640, 480);
-        glutInitWindowPosition(0, 0);
-        scene.window_id = glutCreateWindow("scene test");
+        create_window(&argc, argv);  // the viewer's own window
         // Let the window be mapped, so that its pixels can be read back.
         glutDisplayFunc([] {});
         for (int i = 0; i < 20; i++) {

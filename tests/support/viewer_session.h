@@ -3,6 +3,7 @@
 #ifndef TRANSFORM_VIEWER_TEST_VIEWER_SESSION_H
 #define TRANSFORM_VIEWER_TEST_VIEWER_SESSION_H
 
+#include "window_title.h"
 #include "xharness.h"
 
 #include <memory>
@@ -10,7 +11,7 @@
 
 namespace viewer_test {
 
-constexpr const char* WINDOW_TITLE = "Tobrenk's GL Code Tutorial ... Quillo '99";
+constexpr const char* WINDOW_TITLE = VIEWER_WINDOW_TITLE;
 
 // What the viewer prints at start-up: the base view, one column a line.
 extern const std::string STARTUP_DUMP;

@@ -4,6 +4,7 @@
 // GLUT layer's tests, web/glut/test/, cover keys, pointer, focus, scrolling,
 // context menu, idle frames, exit and the WebGL messages on their own page.)
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -14,7 +15,8 @@ import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
 import { dragLines } from './support/script.mjs';
 import { serveSite } from './support/server.mjs';
 
-const WINDOW_TITLE = "Tobrenk's GL Code Tutorial ... Quillo '99";
+// The one definition of the title, which the C++ of both builds also takes.
+const WINDOW_TITLE = readFileSync(new URL('../../data/window-title.txt', import.meta.url), 'utf8').replace(/\n$/, '');
 
 describe('the page', () => {
   let site;
