@@ -1,37 +1,60 @@
 # Front door: `make run` and `make test` install what is missing, build and
-# go. Everything else is CMake's and CTest's.
+# go; `make help` lists every target. The build is one CMake project whose
+# configurations (desktop, web, sanitizers, ...) are named in
+# CMakePresets.json; each target below picks a configuration and a build
+# tree. Targets beyond the core live in mk/*.mk, one file a subject, and
+# each says what it does in a `## ` line right above it.
 
-BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 # Warnings are errors in CI, where nobody is around to read them.
 WERROR := $(if $(filter true 1,$(CI)),ON,OFF)
 CMAKE_ARGS ?=
+BUILD_DIR ?= build
 
-# Extra steps that `make test` runs after the CTest suite; mk/*.mk add to it.
-TEST_EXTRA :=
+# What `make test` runs, in this order, after building the desktop program:
+# the CTest suite, the style checks, the Debian package, the web build's
+# GLUT layer and WebAssembly bits, then the page against the desktop program.
+TEST_STEPS := ctest lint package-test test-web-glut test-web-gl test-web
 
-.PHONY: all build configure run test clean
+# Every build tree that a target makes; mk/*.mk add theirs. `make clean`
+# removes them all.
+BUILD_TREES := $(BUILD_DIR)
 
-all: build
+.DEFAULT_GOAL := build
+.PHONY: help configure build run test ctest clean
 
+## help: list every target, one line each
+help:
+	@awk '/^## [a-zA-Z0-9_.-]+: / { sub(/^## /, ""); name = $$0; sub(/:.*/, "", name); \
+		text = $$0; sub(/^[^:]*: /, "", text); printf "  %-20s %s\n", name, text }' \
+		$(firstword $(MAKEFILE_LIST)) $(sort $(wildcard mk/*.mk))
+
+## configure: configure the desktop build tree (build/)
 configure:
-	cmake -S . -B $(BUILD_DIR) -DTRANSFORM_VIEWER_WERROR=$(WERROR) $(CMAKE_ARGS)
+	cmake --preset default -B $(BUILD_DIR) -DTRANSFORM_VIEWER_WERROR=$(WERROR) $(CMAKE_ARGS)
 
+## build: build the desktop program, its tools and its tests (the default target)
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+## run: install what is missing, build, start the viewer
 run:
 	scripts/setup.sh run
 	$(MAKE) --no-print-directory build
 	scripts/run.sh $(BUILD_DIR)
 
+## test: install what the tests need, build, run every test (TEST_STEPS above)
 test:
-	scripts/setup.sh run test
+	scripts/setup.sh run test reliability
 	$(MAKE) --no-print-directory build
+	$(MAKE) --no-print-directory $(TEST_STEPS)
+
+## ctest: the CTest suite of the desktop build alone
+ctest: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
-	$(if $(strip $(TEST_EXTRA)),$(MAKE) --no-print-directory $(TEST_EXTRA))
 
+## clean: remove every build tree the targets make
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_TREES)
 
--include mk/*.mk
+include $(sort $(wildcard mk/*.mk))

@@ -1,17 +1,20 @@
-# make lint: clang-format and clang-tidy over all C++ code (scripts/lint.sh).
-# The compile commands come from a configure-only tree of its own, set up
-# with clang and every optional part that adds C++ sources (benchmarks,
-# sanitizers, fuzzing), so that all of them are checked with their real flags.
+# Style and static checks. The compile commands come from a configure-only
+# tree of their own (the lint preset: clang, with every optional part that
+# adds C++ sources: benchmarks, sanitizers, fuzzing), so that all of them are
+# checked with their real flags.
 
-LINT_BUILD_DIR ?= build-pkg/lint
-LINT_CMAKE_ARGS := -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-	-DTRANSFORM_VIEWER_BENCH=ON -DTRANSFORM_VIEWER_SANITIZE=ON -DTRANSFORM_VIEWER_FUZZ=ON
+LINT_BUILD_DIR ?= build-lint
+BUILD_TREES += $(LINT_BUILD_DIR)
 
-TEST_EXTRA += lint
+.PHONY: lint controls
 
-.PHONY: lint
-
+## lint: clang-format and clang-tidy over all C++, and the generated copies of the controls table
 lint:
 	scripts/setup.sh run test lint
-	cmake -S . -B $(LINT_BUILD_DIR) $(LINT_CMAKE_ARGS) >/dev/null
+	cmake --preset lint -B $(LINT_BUILD_DIR) >/dev/null
 	scripts/lint.sh $(LINT_BUILD_DIR)
+	scripts/controls.py --check
+
+## controls: rewrite the controls tables of the README, the page and the manual from data/controls.tsv
+controls:
+	scripts/controls.py

@@ -27,12 +27,12 @@ const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 function parseArgs(argv) {
   const options = {
     viewer: join(repo, 'build-web/site'),
-    empty: join(repo, 'build-web-bench/empty'),
+    empty: join(repo, 'build-web/bench-empty'),
     runs: 9,
     idleSeconds: 5,
     moves: 200,
     chromium: process.env.CHROMIUM || '/usr/bin/chromium',
-    out: join(repo, 'build-web-bench/results'),
+    out: join(repo, 'build-web/bench-results'),
   };
   const names = {
     '--viewer': 'viewer', '--empty': 'empty', '--runs': 'runs', '--idle-seconds': 'idleSeconds',
