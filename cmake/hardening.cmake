@@ -23,12 +23,8 @@ else()
 endif()
 
 function(transform_viewer_apply_hardening)
-  transform_viewer_project_targets(targets ${PROJECT_SOURCE_DIR})
+  transform_viewer_compiled_targets(targets)
   foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      continue()
-    endif()
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     target_compile_options(${target} PRIVATE
       -fstack-protector-strong -fstack-clash-protection -fcf-protection

@@ -41,12 +41,8 @@ extern \"C\" int dlclose(void*)
 ")
   configure_file(${defaults}.new ${defaults} COPYONLY)
   set(flags -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  transform_viewer_project_targets(targets ${PROJECT_SOURCE_DIR})
+  transform_viewer_compiled_targets(targets)
   foreach(target IN LISTS targets)
-    get_target_property(type ${target} TYPE)
-    if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$")
-      continue()
-    endif()
     target_compile_options(${target} PRIVATE ${flags})
     # Lets a test leave out a check that means nothing under the sanitizers,
     # such as valgrind or a peak memory figure.
