@@ -12,6 +12,7 @@ import { TRACKBALL_DRAG } from './cases.mjs';
 import { launchBrowser, ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
+import { decodePng } from './support/png.mjs';
 import { dragLines } from './support/script.mjs';
 import { serveSite } from './support/server.mjs';
 
@@ -211,6 +212,61 @@ describe('the page on every screen', () => {
       await page.waitForFunction(() => scrollY > 50, { timeout: 5000 });
       assert.equal(await viewer.frameCount(), frames, 'the scene did not turn');
       assert.equal(await viewer.consoleText(), printed, 'nothing printed');
+    } finally {
+      await viewer.close();
+    }
+  });
+
+  test('a two-finger pinch zooms in and out, neither turning the scene nor zooming the page', { timeout: 60000 }, async () => {
+    const viewer = await ViewerPage.open(browser, site.url, viewportOf(PHONE));
+    const { page, cdp } = viewer;
+    try {
+      const rect = await page.$eval('#canvas', (c) => {
+        const r = c.getBoundingClientRect();
+        return { x: r.left, y: r.top, width: r.width, height: r.height };
+      });
+      // The square's flat colour's share of the view grows as it zooms in.
+      const squareArea = async () => {
+        await viewer.settle();
+        const image = decodePng(await page.screenshot({ type: 'png', clip: rect }));
+        let n = 0;
+        for (let i = 0; i < image.rgb.length; i += 3) {
+          if (image.rgb[i] === 128 && image.rgb[i + 1] === 128 && image.rgb[i + 2] === 255) n++;
+        }
+        return n / (image.width * image.height);
+      };
+      const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
+        type,
+        touchPoints: points.map(([x, y], id) => ({ x, y, id, radiusX: 1, radiusY: 1, force: 1 })),
+      });
+      const cx = rect.x + rect.width / 2;
+      const cy = rect.y + rect.height / 2;
+      const fingers = (spread) => [[cx - spread / 2, cy], [cx + spread / 2, cy]];
+      // One finger, then the other, then both move: each step a frame.
+      const pinch = async (from, to) => {
+        await touch('touchStart', fingers(from).slice(0, 1));
+        await touch('touchStart', fingers(from));
+        for (let step = 1; step <= 6; step++) {
+          const before = await viewer.frameCount();
+          await touch('touchMove', fingers(from + ((to - from) * step) / 6));
+          await page.waitForFunction((n) => Number(document.documentElement.dataset.frames) > n, { timeout: 5000 }, before);
+        }
+        await touch('touchEnd', []);
+      };
+
+      const start = await viewer.consoleText();
+      const area = await squareArea();
+      await pinch(40, 200);
+      const zoomedIn = await squareArea();
+      await pinch(200, 40);
+      const back = await squareArea();
+      await viewer.key('m');
+      assert.ok(zoomedIn > 2 * area, `square ${area} of the view, pinched apart ${zoomedIn}`);
+      assert.ok(Math.abs(back - area) < 0.05 * area, `square ${area} of the view, pinched back ${back}`);
+      const zoom = 'Shift-Bouton gauche enfonc\u00e9\nShift-Bouton gauche rel\u00e2ch\u00e9\n';
+      assert.equal(await viewer.consoleText(), start + zoom + zoom + start, 'two zooms, and the same modelview');
+      assert.deepEqual(await page.evaluate(() => [visualViewport.scale, scrollX, scrollY]), [1, 0, 0], 'page not zoomed or scrolled');
+      assert.deepEqual(viewer.errors, []);
     } finally {
       await viewer.close();
     }
