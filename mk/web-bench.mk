@@ -5,7 +5,8 @@
 #   make bench-web [BENCH_WEB_ARGS="--runs 9"]   the viewer's page against an
 #       empty emscripten GLUT page (web/bench/bench.mjs's options); `make
 #       bench` runs it too. Figures go to $(WEB_BENCH_DIR)/results/.
-#   make web-screenshot   docs/images/web-page.png from headless Chromium
+#   make web-screenshot   docs/images/web-page.png and web-phone.png (a phone's
+#       first screen) from headless Chromium
 
 WEB_BENCH_DIR ?= build-web-bench
 WEB_BENCH_SITE := $(WEB_BENCH_DIR)/viewer/site
@@ -36,3 +37,4 @@ bench-web: bench-web-sites
 web-screenshot: web-node-modules
 	$(MAKE) --no-print-directory web WEB_BUILD_DIR=$(WEB_BENCH_DIR)/viewer
 	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BENCH_SITE) --out docs/images/web-page.png
+	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BENCH_SITE) --out docs/images/web-phone.png --phone
