@@ -66,7 +66,7 @@ struct State {
     float clear_depth = 1.0f;
     int viewport[4] = {0, 0, 0, 0};  // x, y, width, height in window pixels; set by the first glViewport
     bool viewport_set = false;
-    float scale[2] = {1.0f, 1.0f};        // device pixels a window pixel, across and down
+    float scale[2] = {1.0f, 1.0f};          // device pixels a window pixel, across and down
     int device_viewport[4] = {0, 0, 0, 0};  // the viewport as WebGL has it, device pixels
 
     bool in_primitive = false;
