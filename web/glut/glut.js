@@ -27,7 +27,7 @@ var LibraryViewerGlut = {
     // press waits for its first move or its lift, so that a second finger
     // landing first makes a pinch, not a turn.
     touches: {},
-    touchPress: null, // {id, modifiers} of one finger not yet pressed
+    touchPress: null, // {id, at, modifiers} of one finger not yet pressed
     pinch: null, // {ids, distance, applied, x, y} while two fingers zoom
     touchIgnored: false, // fingers left over from a pinch, until all lift
     x: 0, // last pointer position, window pixels
