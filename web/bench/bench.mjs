@@ -93,6 +93,15 @@ const PROFILES = {
     loadOnly: true,
     loadGoal: 1500,
   },
+  // The same phone on DevTools' faster mobile preset, for comparison.
+  phone4g: {
+    label: 'phone on "Fast 4G": as phone, network 9 Mbit/s down, 1.5 up, 165 ms round trip',
+    viewport: { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    cpuSlowdown: 4,
+    network: 'Fast 4G',
+    loadOnly: true,
+    loadGoal: 1500,
+  },
 };
 
 // ---- serving -------------------------------------------------------------
