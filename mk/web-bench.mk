@@ -1,4 +1,4 @@
-# The web benchmark and the README's picture of the page, from the site of
+# The web benchmark and the README's pictures of the page, from the site of
 # `make web`.
 
 BENCH_WEB_ARGS ?=
@@ -12,6 +12,7 @@ bench-web: web web-node-modules
 	timeout 1800 node web/bench/bench.mjs --viewer $(WEB_BUILD_DIR)/site \
 		--empty $(WEB_BUILD_DIR)/bench-empty --out $(WEB_BUILD_DIR)/bench-results $(BENCH_WEB_ARGS)
 
-## web-screenshot: rewrite docs/images/web-page.png from headless Chromium
+## web-screenshot: rewrite docs/images/web-page.png and web-phone.png (a phone's first screen) from headless Chromium
 web-screenshot: web web-node-modules
 	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-page.png
+	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-phone.png --phone

@@ -90,6 +90,13 @@ void tvgl_depth_func(GLenum func)
 
 void tvgl_flush() {}
 
+// Mesa's window here is the program's window pixel for pixel.
+void tvgl_pixel_scale(float* xy)
+{
+    xy[0] = 1.0f;
+    xy[1] = 1.0f;
+}
+
 void tvgl_glutSwapBuffers() {}
 }
 

@@ -4,6 +4,11 @@
 //
 //   node web/bench/bench.mjs [--viewer DIR] [--empty DIR] [--runs N]
 //        [--idle-seconds S] [--moves N] [--chromium PATH] [--out DIR]
+//        [--profiles desktop,ratio2,phone]
+//
+// Each profile is a screen the pages run on (PROFILES below): a desktop
+// window, the same at devicePixelRatio 2, and a phone on a slow CPU and a
+// slow mobile network (DevTools' emulation), where only the load is timed.
 //
 // Both sites are served from this process on 127.0.0.1, one port each. Every
 // run opens its page in a fresh incognito browser context (no HTTP cache, no
@@ -18,7 +23,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import puppeteer from 'puppeteer-core';
+import puppeteer, { PredefinedNetworkConditions } from 'puppeteer-core';
 
 import { serveSite } from '../tests/support/server.mjs';
 
@@ -33,10 +38,11 @@ function parseArgs(argv) {
     moves: 200,
     chromium: process.env.CHROMIUM || '/usr/bin/chromium',
     out: join(repo, 'build-web/bench-results'),
+    profiles: Object.keys(PROFILES),
   };
   const names = {
     '--viewer': 'viewer', '--empty': 'empty', '--runs': 'runs', '--idle-seconds': 'idleSeconds',
-    '--moves': 'moves', '--chromium': 'chromium', '--out': 'out',
+    '--moves': 'moves', '--chromium': 'chromium', '--out': 'out', '--profiles': 'profiles',
   };
   for (let i = 0; i < argv.length; i += 2) {
     const key = names[argv[i]];
@@ -45,6 +51,15 @@ function parseArgs(argv) {
       process.exit(2);
     }
     const value = argv[i + 1];
+    if (key === 'profiles') {
+      options.profiles = value.split(',');
+      const unknown = options.profiles.filter((name) => !PROFILES[name]);
+      if (unknown.length) {
+        console.error(`bench: unknown profile(s) ${unknown.join(', ')}; known: ${Object.keys(PROFILES).join(', ')}`);
+        process.exit(2);
+      }
+      continue;
+    }
     options[key] = typeof options[key] === 'number' ? Number(value) : resolve(value);
     if (typeof options[key] === 'number' && !(options[key] > 0)) {
       console.error(`bench: ${argv[i]} needs a positive number, got '${value}'`);
@@ -55,6 +70,39 @@ function parseArgs(argv) {
 }
 
 const say = (text) => process.stdout.write(`${text}\n`);
+
+// ---- screens -------------------------------------------------------------
+
+// The screens both pages are measured on. `loadOnly`: the load to the first
+// frame alone (no idle time, no drag), with `loadGoal` its goal in ms.
+const PROFILES = {
+  desktop: {
+    label: 'desktop: 1280 x 900 CSS px at devicePixelRatio 1',
+    viewport: { width: 1280, height: 900, deviceScaleFactor: 1 },
+  },
+  ratio2: {
+    label: 'sharp screen: 1280 x 900 CSS px at devicePixelRatio 2',
+    viewport: { width: 1280, height: 900, deviceScaleFactor: 2 },
+  },
+  phone: {
+    label: 'phone: 360 x 740 CSS px at devicePixelRatio 3, touch; CPU 4 x slower; network "Slow 4G" '
+      + '(1.44 Mbit/s down, 0.68 up, 562.5 ms round trip)',
+    viewport: { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    cpuSlowdown: 4,
+    network: 'Slow 4G',
+    loadOnly: true,
+    loadGoal: 1500,
+  },
+  // The same phone on DevTools' faster mobile preset, for comparison.
+  phone4g: {
+    label: 'phone on "Fast 4G": as phone, network 9 Mbit/s down, 1.5 up, 165 ms round trip',
+    viewport: { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    cpuSlowdown: 4,
+    network: 'Fast 4G',
+    loadOnly: true,
+    loadGoal: 1500,
+  },
+};
 
 // ---- serving -------------------------------------------------------------
 
@@ -164,10 +212,13 @@ async function heapUsed(page) {
 
 // One run of one page: load to first frame, idle frames, a drag's input to
 // frame, peak JS heap.
-async function measureRun(browser, url, options) {
+async function measureRun(browser, url, options, profile) {
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
+    await page.setViewport(profile.viewport);
+    if (profile.cpuSlowdown) await page.emulateCPUThrottling(profile.cpuSlowdown);
+    if (profile.network) await page.emulateNetworkConditions(PredefinedNetworkConditions[profile.network]);
     await page.evaluateOnNewDocument(probe);
     const problems = [];
     page.on('pageerror', (error) => problems.push(String(error)));
@@ -198,6 +249,10 @@ async function measureRun(browser, url, options) {
       };
     });
     let peakHeap = await heapUsed(page);
+    if (profile.loadOnly) {
+      return { loadToFirstFrame, ...milestones, idleFrames: NaN, latencies: [], missed: NaN, busyPerFrame: NaN,
+        scriptPerFrame: NaN, peakHeap, wasmMemory: null, problems };
+    }
 
     // Idle: once the start-up frames are over, count frames while nothing
     // happens.
@@ -287,6 +342,95 @@ function table(rows) {
 
 const verdict = (met, goal) => `${goal}: ${met ? 'met' : 'missed'}`;
 
+// Runs both pages under one profile; resolves to {viewer: [run...], empty: [run...]}.
+async function measureProfile(browser, servers, options, profile) {
+  for (const name of ['viewer', 'empty']) {
+    const warm = await measureRun(browser, servers[name].url, { ...options, moves: 20, idleSeconds: 0.5 }, profile);
+    say(`  warm-up ${name}: first frame at ${warm.loadToFirstFrame.toFixed(1)} ms (not counted)`);
+  }
+  const results = { viewer: [], empty: [] };
+  for (let run = 0; run < options.runs; run += 1) {
+    // The order turns round from run to run, so neither page always goes first.
+    const order = run % 2 ? ['empty', 'viewer'] : ['viewer', 'empty'];
+    for (const name of order) {
+      const result = await measureRun(browser, servers[name].url, options, profile);
+      results[name].push(result);
+      say(`  run ${run + 1} ${name}: first frame ${result.loadToFirstFrame.toFixed(1)} ms `
+        + `(parsed ${result.contentLoaded.toFixed(1)}, wasm in ${result.wasmReceived.toFixed(1)})`
+        + (profile.loadOnly ? '' : `, idle frames ${result.idleFrames}, input to frame median `
+          + `${median(result.latencies).toFixed(2)} ms, missed ${result.missed}, heap ${(result.peakHeap / 1024).toFixed(0)} KiB`));
+      for (const problem of result.problems) say(`    page error: ${problem}`);
+    }
+  }
+  return results;
+}
+
+// The table's rows for one profile's results.
+function rows(results, sizes, options, profile) {
+  const per = (name, pick) => results[name].map(pick);
+  const pooled = (name) => results[name].flatMap((r) => r.latencies);
+  const first = { viewer: per('viewer', (r) => r.loadToFirstFrame), empty: per('empty', (r) => r.loadToFirstFrame) };
+  const loaded = { viewer: per('viewer', (r) => r.contentLoaded), empty: per('empty', (r) => r.contentLoaded) };
+  const wasmIn = { viewer: per('viewer', (r) => r.wasmReceived), empty: per('empty', (r) => r.wasmReceived) };
+  const heap = { viewer: per('viewer', (r) => r.peakHeap / 1024), empty: per('empty', (r) => r.peakHeap / 1024) };
+
+  const f1 = fixed(1);
+  const f2 = fixed(2);
+  const f0 = fixed(0);
+  const kb = (bytes) => (bytes / 1000).toFixed(1);
+  const firstRatio = median(first.viewer) / median(first.empty);
+  const sizeGoal = 60000; // bytes
+  const loadRow = profile.loadGoal
+    ? ['load to first frame (ms)', spread(first.viewer, f1), spread(first.empty, f1), f2(firstRatio),
+      verdict(median(first.viewer) <= profile.loadGoal, `<= ${profile.loadGoal} ms`)]
+    : ['load to first frame (ms)', spread(first.viewer, f1), spread(first.empty, f1), f2(firstRatio),
+      verdict(firstRatio <= 1.3, '<= 1.3 x')];
+  const out = [
+    loadRow,
+    ['  of which: document parsed (ms)', spread(loaded.viewer, f1), spread(loaded.empty, f1),
+      f2(median(loaded.viewer) / median(loaded.empty)), ''],
+    ['  of which: wasm received (ms)', spread(wasmIn.viewer, f1), spread(wasmIn.empty, f1),
+      f2(median(wasmIn.viewer) / median(wasmIn.empty)), ''],
+    ['site size, raw (KB)', kb(sizes.viewer.raw), kb(sizes.empty.raw), f2(sizes.viewer.raw / sizes.empty.raw), ''],
+    ['site size, gzip -9 (KB)', kb(sizes.viewer.gzip), kb(sizes.empty.gzip), f2(sizes.viewer.gzip / sizes.empty.gzip),
+      verdict(sizes.viewer.gzip <= sizeGoal, '<= 60 KB')],
+  ];
+  if (profile.loadOnly) {
+    out.push(['peak JS heap used (KiB)', spread(heap.viewer, f0), spread(heap.empty, f0),
+      f2(median(heap.viewer) / median(heap.empty)), '']);
+    return out;
+  }
+  const idle = { viewer: per('viewer', (r) => r.idleFrames), empty: per('empty', (r) => r.idleFrames) };
+  const busy = { viewer: per('viewer', (r) => r.busyPerFrame), empty: per('empty', (r) => r.busyPerFrame) };
+  const script = { viewer: per('viewer', (r) => r.scriptPerFrame), empty: per('empty', (r) => r.scriptPerFrame) };
+  const lat = { viewer: pooled('viewer'), empty: pooled('empty') };
+  const latMedian = { viewer: median(lat.viewer), empty: median(lat.empty) };
+  const latP95 = { viewer: quantile(lat.viewer, 0.95), empty: quantile(lat.empty, 0.95) };
+  const missed = { viewer: per('viewer', (r) => r.missed), empty: per('empty', (r) => r.missed) };
+  const wasm = { viewer: results.viewer[0].wasmMemory, empty: results.empty[0].wasmMemory };
+  const medRatio = latMedian.viewer / latMedian.empty;
+  const p95Ratio = latP95.viewer / latP95.empty;
+  out.push(
+    [`idle ${options.idleSeconds} s: frames`, spread(idle.viewer, f0), spread(idle.empty, f0), '-',
+      verdict(Math.max(...idle.viewer) === 0, '0')],
+    [`input to frame (ms), ${options.moves} moves a run`, `${f2(latMedian.viewer)} (${f2(Math.min(...lat.viewer))} - ${f2(Math.max(...lat.viewer))})`,
+      `${f2(latMedian.empty)} (${f2(Math.min(...lat.empty))} - ${f2(Math.max(...lat.empty))})`, f2(medRatio),
+      verdict(medRatio <= 1.3, '<= 1.3 x')],
+    ['input to frame, 95th percentile (ms)', f2(latP95.viewer), f2(latP95.empty), f2(p95Ratio),
+      verdict(p95Ratio <= 1.3, '<= 1.3 x')],
+    ['moves with no frame within 1 s', spread(missed.viewer, f0), spread(missed.empty, f0), '-', ''],
+    ['main thread busy per drag frame (ms)', spread(busy.viewer, f2), spread(busy.empty, f2),
+      f2(median(busy.viewer) / median(busy.empty)), ''],
+    ['  of which JavaScript (ms)', spread(script.viewer, f2), spread(script.empty, f2),
+      f2(median(script.viewer) / median(script.empty)), ''],
+    ['peak JS heap used (KiB)', spread(heap.viewer, f0), spread(heap.empty, f0),
+      f2(median(heap.viewer) / median(heap.empty)), ''],
+    ['wasm memory (KiB)', wasm.viewer === null ? '-' : f0(wasm.viewer / 1024), wasm.empty === null ? '-' : f0(wasm.empty / 1024),
+      wasm.viewer && wasm.empty ? f2(wasm.viewer / wasm.empty) : '-', ''],
+  );
+  return out;
+}
+
 async function main() {
   const options = parseArgs(process.argv.slice(2));
   for (const [name, root] of [['viewer', options.viewer], ['empty', options.empty]]) {
@@ -306,7 +450,7 @@ async function main() {
   const browser = await puppeteer.launch({
     executablePath: options.chromium,
     headless: true,
-    defaultViewport: { width: 1280, height: 900 },
+    defaultViewport: PROFILES.desktop.viewport,
     args: [
       '--no-sandbox', // root in a container
       '--use-angle=swiftshader', '--enable-unsafe-swiftshader', // software WebGL, no GPU here
@@ -318,81 +462,20 @@ async function main() {
   say(`bench-web: ${version}, ${options.runs} runs of each page, ${options.moves} moves a run, `
     + `${options.idleSeconds} s idle`);
 
-  const results = { viewer: [], empty: [] };
+  const results = {};
   try {
-    for (const name of ['viewer', 'empty']) {
-      const warm = await measureRun(browser, servers[name].url, { ...options, moves: 20, idleSeconds: 0.5 });
-      say(`  warm-up ${name}: first frame at ${warm.loadToFirstFrame.toFixed(1)} ms (not counted)`);
-    }
-    for (let run = 0; run < options.runs; run += 1) {
-      // The order turns round from run to run, so neither page always goes first.
-      const order = run % 2 ? ['empty', 'viewer'] : ['viewer', 'empty'];
-      for (const name of order) {
-        const result = await measureRun(browser, servers[name].url, options);
-        results[name].push(result);
-        say(`  run ${run + 1} ${name}: first frame ${result.loadToFirstFrame.toFixed(1)} ms `
-          + `(parsed ${result.contentLoaded.toFixed(1)}, wasm in ${result.wasmReceived.toFixed(1)}), `
-          + `idle frames ${result.idleFrames}, input to frame median ${median(result.latencies).toFixed(2)} ms, `
-          + `missed ${result.missed}, heap ${(result.peakHeap / 1024).toFixed(0)} KiB`);
-        for (const problem of result.problems) say(`    page error: ${problem}`);
-      }
+    for (const name of options.profiles) {
+      say(`${name}: ${PROFILES[name].label}`);
+      results[name] = await measureProfile(browser, servers, options, PROFILES[name]);
     }
   } finally {
     await browser.close();
     for (const server of Object.values(servers)) await server.close();
   }
 
-  const per = (name, pick) => results[name].map(pick);
-  const pooled = (name) => results[name].flatMap((r) => r.latencies);
-  const first = { viewer: per('viewer', (r) => r.loadToFirstFrame), empty: per('empty', (r) => r.loadToFirstFrame) };
-  const loaded = { viewer: per('viewer', (r) => r.contentLoaded), empty: per('empty', (r) => r.contentLoaded) };
-  const wasmIn = { viewer: per('viewer', (r) => r.wasmReceived), empty: per('empty', (r) => r.wasmReceived) };
-  const idle = { viewer: per('viewer', (r) => r.idleFrames), empty: per('empty', (r) => r.idleFrames) };
-  const busy = { viewer: per('viewer', (r) => r.busyPerFrame), empty: per('empty', (r) => r.busyPerFrame) };
-  const script = { viewer: per('viewer', (r) => r.scriptPerFrame), empty: per('empty', (r) => r.scriptPerFrame) };
-  const heap = { viewer: per('viewer', (r) => r.peakHeap / 1024), empty: per('empty', (r) => r.peakHeap / 1024) };
-  const lat = { viewer: pooled('viewer'), empty: pooled('empty') };
-  const latMedian = { viewer: median(lat.viewer), empty: median(lat.empty) };
-  const latP95 = { viewer: quantile(lat.viewer, 0.95), empty: quantile(lat.empty, 0.95) };
-  const missed = { viewer: per('viewer', (r) => r.missed), empty: per('empty', (r) => r.missed) };
-  const wasm = { viewer: results.viewer[0].wasmMemory, empty: results.empty[0].wasmMemory };
-
-  const f1 = fixed(1);
-  const f2 = fixed(2);
-  const f0 = fixed(0);
-  const kb = (bytes) => (bytes / 1000).toFixed(1);
-  const firstRatio = median(first.viewer) / median(first.empty);
-  const medRatio = latMedian.viewer / latMedian.empty;
-  const p95Ratio = latP95.viewer / latP95.empty;
-  const sizeGoal = 60000; // bytes
-  const rows = [
-    ['load to first frame (ms)', spread(first.viewer, f1), spread(first.empty, f1), f2(firstRatio),
-      verdict(firstRatio <= 1.3, '<= 1.3 x')],
-    ['  of which: document parsed (ms)', spread(loaded.viewer, f1), spread(loaded.empty, f1),
-      f2(median(loaded.viewer) / median(loaded.empty)), ''],
-    ['  of which: wasm received (ms)', spread(wasmIn.viewer, f1), spread(wasmIn.empty, f1),
-      f2(median(wasmIn.viewer) / median(wasmIn.empty)), ''],
-    ['site size, raw (KB)', kb(sizes.viewer.raw), kb(sizes.empty.raw), f2(sizes.viewer.raw / sizes.empty.raw), ''],
-    ['site size, gzip -9 (KB)', kb(sizes.viewer.gzip), kb(sizes.empty.gzip), f2(sizes.viewer.gzip / sizes.empty.gzip),
-      verdict(sizes.viewer.gzip <= sizeGoal, '<= 60 KB')],
-    [`idle ${options.idleSeconds} s: frames`, spread(idle.viewer, f0), spread(idle.empty, f0), '-',
-      verdict(Math.max(...idle.viewer) === 0, '0')],
-    [`input to frame (ms), ${options.moves} moves a run`, `${f2(latMedian.viewer)} (${f2(Math.min(...lat.viewer))} - ${f2(Math.max(...lat.viewer))})`,
-      `${f2(latMedian.empty)} (${f2(Math.min(...lat.empty))} - ${f2(Math.max(...lat.empty))})`, f2(medRatio),
-      verdict(medRatio <= 1.3, '<= 1.3 x')],
-    ['input to frame, 95th percentile (ms)', f2(latP95.viewer), f2(latP95.empty), f2(p95Ratio),
-      verdict(p95Ratio <= 1.3, '<= 1.3 x')],
-    ['moves with no frame within 1 s', spread(missed.viewer, f0), spread(missed.empty, f0), '-', ''],
-    ['main thread busy per drag frame (ms)', spread(busy.viewer, f2), spread(busy.empty, f2),
-      f2(median(busy.viewer) / median(busy.empty)), ''],
-    ['  of which JavaScript (ms)', spread(script.viewer, f2), spread(script.empty, f2),
-      f2(median(script.viewer) / median(script.empty)), ''],
-    ['peak JS heap used (KiB)', spread(heap.viewer, f0), spread(heap.empty, f0),
-      f2(median(heap.viewer) / median(heap.empty)), ''],
-    ['wasm memory (KiB)', wasm.viewer === null ? '-' : f0(wasm.viewer / 1024), wasm.empty === null ? '-' : f0(wasm.empty / 1024),
-      wasm.viewer && wasm.empty ? f2(wasm.viewer / wasm.empty) : '-', ''],
-  ];
-  const text = table(rows);
+  const sections = options.profiles.map((name) =>
+    `${name}: ${PROFILES[name].label}\n\n${table(rows(results[name], sizes, options, PROFILES[name]))}`);
+  const text = sections.join('\n\n');
   say('');
   say(text);
   say('');
@@ -403,19 +486,22 @@ async function main() {
 
   mkdirSync(options.out, { recursive: true });
   writeFileSync(join(options.out, 'table.md'), `${text}\n`);
-  const tsv = ['page\trun\tload_to_first_frame_ms\tdocument_parsed_ms\twasm_received_ms\tidle_frames\tinput_to_frame_median_ms\tmissed\tbusy_per_frame_ms\tscript_per_frame_ms\tpeak_js_heap_bytes'];
-  for (const name of ['viewer', 'empty']) {
-    results[name].forEach((r, i) => tsv.push([name, i + 1, r.loadToFirstFrame.toFixed(2),
-      f2(r.contentLoaded), f2(r.wasmReceived), r.idleFrames,
-      median(r.latencies).toFixed(3), r.missed, r.busyPerFrame.toFixed(3), r.scriptPerFrame.toFixed(3),
-      r.peakHeap].join('\t')));
+  const f2 = fixed(2);
+  const tsv = ['profile\tpage\trun\tload_to_first_frame_ms\tdocument_parsed_ms\twasm_received_ms\tidle_frames\tinput_to_frame_median_ms\tmissed\tbusy_per_frame_ms\tscript_per_frame_ms\tpeak_js_heap_bytes'];
+  for (const profile of options.profiles) {
+    for (const name of ['viewer', 'empty']) {
+      results[profile][name].forEach((r, i) => tsv.push([profile, name, i + 1, r.loadToFirstFrame.toFixed(2),
+        f2(r.contentLoaded), f2(r.wasmReceived), r.idleFrames,
+        fixed(3)(median(r.latencies)), r.missed, fixed(3)(r.busyPerFrame), fixed(3)(r.scriptPerFrame),
+        r.peakHeap].join('\t')));
+      if (!PROFILES[profile].loadOnly) {
+        const samples = results[profile][name].flatMap((r) => r.latencies).sort((a, b) => a - b);
+        writeFileSync(join(options.out, `latency-${profile}-${name}.dat`), `${samples.map((v) => v.toFixed(3)).join('\n')}\n`);
+      }
+    }
   }
   writeFileSync(join(options.out, 'runs.tsv'), `${tsv.join('\n')}\n`);
-  for (const name of ['viewer', 'empty']) {
-    writeFileSync(join(options.out, `latency-${name}.dat`),
-      `${[...lat[name]].sort((a, b) => a - b).map((v) => v.toFixed(3)).join('\n')}\n`);
-  }
-  say(`figures written to ${options.out}/ (table.md, runs.tsv, latency-*.dat)`);
+  say(`figures written to ${options.out}/ (table.md, runs.tsv, latency-PROFILE-PAGE.dat)`);
 }
 
 main().catch((error) => {

@@ -5,6 +5,12 @@
 // WebGL's own lines do not give (they fill other pixels where a line runs
 // within a few hundredths of a pixel of a pixel's edge, as the floor's far
 // lines do). webgl.js batches the triangles until the frame ends.
+//
+// The program works in its window's pixels (viewport, line widths); the
+// canvas may hold more device pixels than that (a sharp screen, a page
+// zoom). Everything is drawn at the canvas's own resolution: the viewport
+// and line widths are scaled by the device pixels a window pixel, which
+// webgl.js reports, and at a scale of 1 nothing differs.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -25,6 +31,7 @@ void tvgl_viewport(int x, int y, int width, int height);
 void tvgl_depth_test(int enabled);
 void tvgl_depth_func(GLenum func);
 void tvgl_flush();
+void tvgl_pixel_scale(float* xy);  // device pixels a window pixel, across and down
 }
 
 namespace {
@@ -57,7 +64,10 @@ struct State {
     float line_width = 1.0f;  // pixels
     float clear_color[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float clear_depth = 1.0f;
-    int viewport[4] = {0, 0, 0, 0};  // x, y, width, height; set by the first glViewport
+    int viewport[4] = {0, 0, 0, 0};  // x, y, width, height in window pixels; set by the first glViewport
+    bool viewport_set = false;
+    float scale[2] = {1.0f, 1.0f};          // device pixels a window pixel, across and down
+    int device_viewport[4] = {0, 0, 0, 0};  // the viewport as WebGL has it, device pixels
 
     bool in_primitive = false;
     GLenum primitive = GL_LINES;
@@ -77,6 +87,40 @@ tvgl::MatrixStack& current_stack()
 {
     State& s = state();
     return s.matrix_mode == GL_PROJECTION ? s.projection : s.modelview;
+}
+
+// The viewport in device pixels, to WebGL: its edges rounded to the nearest
+// device pixel, so that windows side by side would still meet.
+void send_viewport()
+{
+    State& s = state();
+    const auto edge = [&](int window, int axis) {
+        return static_cast<int>(std::floor(static_cast<float>(window) * s.scale[axis] + 0.5f));
+    };
+    const int* v = s.viewport;
+    int* d = s.device_viewport;
+    d[0] = edge(v[0], 0);
+    d[1] = edge(v[1], 1);
+    d[2] = edge(v[0] + v[2], 0) - d[0];
+    d[3] = edge(v[1] + v[3], 1) - d[1];
+    tvgl_viewport(d[0], d[1], d[2], d[3]);
+}
+
+// Follows a change of the canvas's backing store (checked as a frame or a
+// primitive begins): the viewport is set again at the new scale.
+void refresh_scale()
+{
+    State& s = state();
+    float scale[2] = {1.0f, 1.0f};
+    tvgl_pixel_scale(scale);
+    if (scale[0] == s.scale[0] && scale[1] == s.scale[1]) {
+        return;
+    }
+    s.scale[0] = scale[0];
+    s.scale[1] = scale[1];
+    if (s.viewport_set) {
+        send_viewport();
+    }
 }
 
 void multiply(const float* a, const float* b, float* product)
@@ -138,18 +182,20 @@ bool clip_to_near(Vertex& a, Vertex& b)
 }
 
 // A line as GL rasterises an aliased line, drawn as the two triangles of
-// its band of pixels. Clipped at the near plane first: the band is worked
-// out in window coordinates, which need w > 0.
+// its band of pixels; `width` in window pixels. Clipped at the near plane
+// first: the band is worked out in window coordinates (device pixels),
+// which need w > 0.
 void band_line(Vertex a, Vertex b, const Vertex& provoking, float width)
 {
     if (!clip_to_near(a, b)) {
         return;
     }
     const State& s = state();
-    const float scale[2] = {0.5f * static_cast<float>(s.viewport[2]), 0.5f * static_cast<float>(s.viewport[3])};
-    const float offset[2] = {static_cast<float>(s.viewport[0]), static_cast<float>(s.viewport[1])};
+    const int* viewport = s.device_viewport;
+    const float scale[2] = {0.5f * static_cast<float>(viewport[2]), 0.5f * static_cast<float>(viewport[3])};
+    const float offset[2] = {static_cast<float>(viewport[0]), static_cast<float>(viewport[1])};
     // The rasteriser's window coordinates run downwards from the top.
-    const float top = static_cast<float>(s.viewport[1] + s.viewport[3]);
+    const float top = static_cast<float>(viewport[1] + viewport[3]);
     float ends[2][2];
     const Vertex* vertices[2] = {&a, &b};
     for (int e = 0; e < 2; e++) {
@@ -158,8 +204,12 @@ void band_line(Vertex a, Vertex b, const Vertex& provoking, float width)
         ends[e][0] = x;
         ends[e][1] = top - y;
     }
+    // The width in whole device pixels across the line: up and down for a
+    // line nearer horizontal, sideways for one nearer vertical.
+    const bool x_major = std::fabs(ends[1][0] - ends[0][0]) >= std::fabs(ends[1][1] - ends[0][1]);
+    const float device_width = std::max(1.0f, std::round(width * s.scale[x_major ? 1 : 0]));
     float band[4][2];
-    if (!line_band(ends[0], ends[1], width, band)) {
+    if (!line_band(ends[0], ends[1], device_width, band)) {
         return;
     }
 
@@ -167,7 +217,7 @@ void band_line(Vertex a, Vertex b, const Vertex& provoking, float width)
     // perspective, as GL interpolates a line's, and both the same across
     // its width. The corners lie off the ends (the diamond rule moves them),
     // so each takes the values of its own place along the line.
-    const int major = std::fabs(ends[1][0] - ends[0][0]) >= std::fabs(ends[1][1] - ends[0][1]) ? 0 : 1;
+    const int major = x_major ? 0 : 1;
     const float length = ends[1][major] - ends[0][major];
     const float depth_a = a.clip[2] / a.clip[3];
     const float depth_b = b.clip[2] / b.clip[3];
@@ -260,6 +310,7 @@ extern "C" {
 
 void glBegin(GLenum mode)
 {
+    refresh_scale();
     State& s = state();
     s.modelview.settle();  // as drawing does in GL
     multiply(s.projection.top(), s.modelview.top(), s.mvp);
@@ -354,6 +405,7 @@ void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
 
 void glClear(GLbitfield mask)
 {
+    refresh_scale();
     const State& s = state();
     tvgl_clear(mask, s.clear_color[0], s.clear_color[1], s.clear_color[2], s.clear_color[3], s.clear_depth);
 }
@@ -363,12 +415,15 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     if (width < 0 || height < 0) {
         return;
     }
-    int* v = state().viewport;
+    State& s = state();
+    int* v = s.viewport;
     v[0] = x;
     v[1] = y;
     v[2] = width;
     v[3] = height;
-    tvgl_viewport(x, y, width, height);
+    s.viewport_set = true;
+    tvgl_pixel_scale(s.scale);
+    send_viewport();
 }
 
 void glFlush(void)

@@ -4,7 +4,9 @@
 // order given, so depth ties resolve as GL's would, and drawn in one call
 // when the frame ends (glutSwapBuffers calls TVGL.flush()), before a clear
 // or a state change, or at the latest when the current task's JavaScript is
-// done. Linked with --js-library.
+// done. The canvas's backing store may hold more pixels than the program's
+// window (a sharp screen): gl.cpp asks for the scale and draws in device
+// pixels. Linked with --js-library.
 
 var LibraryTVGL = {
   $TVGL: {
@@ -13,6 +15,13 @@ var LibraryTVGL = {
     data: null, // Float32Array, 7 floats a vertex: x y z w r g b (the library object is copied as source text, so made at run time)
     used: 0, // floats of data in use
     flushQueued: false,
+    scaleX: 1, // device pixels a window pixel, set by GLUT from the canvas's size
+    scaleY: 1,
+
+    setScale: function (x, y) {
+      TVGL.scaleX = x;
+      TVGL.scaleY = y;
+    },
 
     // A WebGL 2 context on the canvas, shaped like the desktop window's
     // framebuffer; false when the browser has no WebGL 2.
@@ -121,6 +130,13 @@ var LibraryTVGL = {
     gl.clearColor(red, green, blue, alpha);
     gl.clearDepth(depth);
     gl.clear(mask & (gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT));
+  },
+
+  // Device pixels a window pixel, across and down.
+  tvgl_pixel_scale__deps: ['$TVGL'],
+  tvgl_pixel_scale: function (xy) {
+    HEAPF32[xy >> 2] = TVGL.scaleX;
+    HEAPF32[(xy >> 2) + 1] = TVGL.scaleY;
   },
 
   tvgl_viewport__deps: ['$TVGL'],

@@ -23,6 +23,13 @@ var LibraryViewerGlut = {
     modifiers: -1, // GLUT_ACTIVE_* bits during an input callback, else -1
     held: 0, // GLUT buttons held that were pressed in our window, bit per button
     pointerId: -1, // the pointer that holds them
+    // Fingers on the canvas: pointerId -> [clientX, clientY]. One finger's
+    // press waits for its first move or its lift, so that a second finger
+    // landing first makes a pinch, not a turn.
+    touches: {},
+    touchPress: null, // {id, at, modifiers} of one finger not yet pressed
+    pinch: null, // {ids, distance, applied, x, y} while two fingers zoom
+    touchIgnored: false, // fingers left over from a pinch, until all lift
     x: 0, // last pointer position, window pixels
     y: 0,
     heldModifierKeys: 0, // which Shift, Ctrl, Alt and Meta keys are held, left and right
@@ -113,13 +120,16 @@ var LibraryViewerGlut = {
 
     // A pointer position in whole window pixels from the canvas's top-left,
     // negative or beyond the size outside it, as X reports a grabbed pointer.
+    // The page may show the window at any CSS size: the position is scaled
+    // back to the window's own pixels (multiplied first, so that a position
+    // on a window pixel's edge stays on it).
     position: function (e) {
       var canvas = TVGlut.canvas;
       var rect = canvas.getBoundingClientRect();
-      var innerWidth = canvas.clientWidth || TVGlut.width;
-      var innerHeight = canvas.clientHeight || TVGlut.height;
-      var x = (e.clientX - rect.left - canvas.clientLeft) * (canvas.width / innerWidth);
-      var y = (e.clientY - rect.top - canvas.clientTop) * (canvas.height / innerHeight);
+      var innerWidth = rect.width - 2 * canvas.clientLeft || TVGlut.width;
+      var innerHeight = rect.height - 2 * canvas.clientTop || TVGlut.height;
+      var x = ((e.clientX - rect.left - canvas.clientLeft) * TVGlut.width) / innerWidth;
+      var y = ((e.clientY - rect.top - canvas.clientTop) * TVGlut.height) / innerHeight;
       return [Math.floor(x), Math.floor(y)];
     },
 
@@ -173,15 +183,28 @@ var LibraryViewerGlut = {
     },
 
     onPointerDown: function (e) {
+      if (e.pointerType === 'touch') {
+        TVGlut.onTouchDown(e);
+        return;
+      }
       if (!e.isPrimary || (TVGlut.held && e.pointerId !== TVGlut.pointerId)) return;
       e.preventDefault();
       TVGlut.canvas.focus({preventScroll: true});
       TVGlut.pointerId = e.pointerId;
+      TVGlut.capture(e);
+      TVGlut.pressAt(e);
+    },
+
+    capture: function (e) {
       try {
         TVGlut.canvas.setPointerCapture(e.pointerId);
       } catch (err) {
         // The window listeners still see the drag while over the page.
       }
+    },
+
+    // The pointer's buttons pressed where it is.
+    pressAt: function (e) {
       var p = TVGlut.position(e);
       TVGlut.moveTo(p[0], p[1]);
       // A first press: buttons still held here lost their release (the
@@ -194,6 +217,7 @@ var LibraryViewerGlut = {
     // Moves, chorded presses and releases, and the last release, of the
     // pointer that holds our buttons; tracks any pointer's position.
     onPointerMove: function (e) {
+      if (e.pointerType === 'touch' && TVGlut.onTouchMove(e)) return;
       if (!e.isPrimary) return;
       if (!TVGlut.held) {
         if (e.type === 'pointermove') {
@@ -215,6 +239,178 @@ var LibraryViewerGlut = {
       if (!TVGlut.running) return;
       var wanted = e.type === 'pointercancel' ? 0 : TVGlut.glutButtons(e.buttons);
       if (wanted !== TVGlut.held) TVGlut.setButtons(wanted, e);
+    },
+
+    // ---- touch: one finger turns (a left drag), two fingers pinch (a
+    // Shift-left drag, as freeglut would see one: up zooms in) ----
+
+    onTouchDown: function (e) {
+      e.preventDefault();
+      TVGlut.canvas.focus({preventScroll: true});
+      TVGlut.capture(e);
+      TVGlut.touches[e.pointerId] = [e.clientX, e.clientY];
+      var ids = Object.keys(TVGlut.touches).map(Number);
+      if (TVGlut.touchIgnored || TVGlut.pinch || ids.length > 2) return;
+      if (ids.length === 1) {
+        if (TVGlut.held) return; // a mouse or pen drag is on
+        TVGlut.touchPress = {id: e.pointerId, at: TVGlut.position(e), modifiers: TVGlut.eventModifiers(e)};
+        return;
+      }
+      // A second finger: a turn under way ends as the first finger's lift
+      // would end it, then the two fingers zoom.
+      if (TVGlut.held && !TVGlut.touches.hasOwnProperty(TVGlut.pointerId)) return;
+      if (TVGlut.held) TVGlut.setButtons(0, e);
+      TVGlut.touchPress = null;
+      TVGlut.startPinch(ids, e);
+    },
+
+    // A touch pointer's move, lift or cancel; true when it is dealt with
+    // here (a finger of a pinch, or one left over from it), false when it
+    // goes on as a left drag.
+    onTouchMove: function (e) {
+      var id = e.pointerId;
+      if (!TVGlut.touches.hasOwnProperty(id)) return false;
+      var lifted = e.type !== 'pointermove';
+      if (lifted) delete TVGlut.touches[id];
+      else TVGlut.touches[id] = [e.clientX, e.clientY];
+      var pinch = TVGlut.pinch;
+      if (pinch) {
+        if (pinch.ids.indexOf(id) < 0) return true;
+        if (lifted) TVGlut.endPinch(e);
+        else TVGlut.pinchMove();
+        return true;
+      }
+      if (TVGlut.touchIgnored) {
+        if (!Object.keys(TVGlut.touches).length) TVGlut.touchIgnored = false;
+        return true;
+      }
+      var pending = TVGlut.touchPress;
+      if (pending && pending.id === id) {
+        TVGlut.touchPress = null;
+        if (e.type === 'pointercancel') return true;
+        // The press comes now, where the finger landed; this event follows
+        // as the drag's move or its release.
+        var m = pending.modifiers;
+        TVGlut.pointerId = id;
+        TVGlut.moveTo(pending.at[0], pending.at[1]);
+        TVGlut.setButtons(TVGlut.glutButtons(1), {shiftKey: m & 1, ctrlKey: m & 2, altKey: m & 4, metaKey: m & 8});
+      }
+      return false;
+    },
+
+    pinchDistance: function () {
+      var p = TVGlut.touches[TVGlut.pinch.ids[0]];
+      var q = TVGlut.touches[TVGlut.pinch.ids[1]];
+      return Math.max(1, Math.hypot(p[0] - q[0], p[1] - q[1]));
+    },
+
+    // A Shift-left press at the window pixel between the two fingers.
+    startPinch: function (ids, e) {
+      var a = TVGlut.touches[ids[0]];
+      var b = TVGlut.touches[ids[1]];
+      var p = TVGlut.position({clientX: (a[0] + b[0]) / 2, clientY: (a[1] + b[1]) / 2});
+      TVGlut.pinch = {ids: ids, distance: 0, applied: 1, x: p[0], y: p[1]};
+      TVGlut.pinch.distance = TVGlut.pinchDistance();
+      TVGlut.pointerId = -1;
+      TVGlut.x = p[0];
+      TVGlut.y = p[1];
+      TVGlut.held = 1;
+      TVGlut.mouseButton(0, 0, p[0], p[1], 1 | (TVGlut.eventModifiers(e) & ~1));
+    },
+
+    // The zoom follows the fingers' spread: a Shift-drag multiplies the zoom
+    // by 1 + dy / height per motion (dy upwards, window pixels), so each
+    // motion moves up or down by what takes the zoom from where the pinch
+    // has put it so far to where the fingers say, in whole pixels.
+    pinchMove: function () {
+      var pinch = TVGlut.pinch;
+      var wanted = TVGlut.pinchDistance() / pinch.distance;
+      var dy = Math.round((wanted / pinch.applied - 1) * TVGlut.height);
+      dy = Math.max(dy, 1 - TVGlut.height); // the factor stays above 0
+      if (!dy) return;
+      pinch.applied *= 1 + dy / TVGlut.height;
+      pinch.y -= dy;
+      TVGlut.moveTo(pinch.x, pinch.y);
+    },
+
+    // One finger up ends the zoom; the other one does nothing until it lifts.
+    endPinch: function (e) {
+      var pinch = TVGlut.pinch;
+      TVGlut.pinch = null;
+      TVGlut.held = 0;
+      TVGlut.touchIgnored = Object.keys(TVGlut.touches).length > 0;
+      TVGlut.mouseButton(0, 1, pinch.x, pinch.y, 1 | (TVGlut.eventModifiers(e) & ~1));
+    },
+
+    // ---- the canvas's backing store: as many pixels as the screen shows,
+    // whatever the CSS size and devicePixelRatio; the program keeps its
+    // window size in its own pixels, and the GL subset scales to these ----
+
+    // Sets the backing store to width x height device pixels and redraws
+    // at once (a new size clears the canvas), before the browser paints.
+    resizeStore: function (width, height) {
+      var canvas = TVGlut.canvas;
+      if (!(width >= 1 && height >= 1) || (width === canvas.width && height === canvas.height)) return;
+      canvas.width = width;
+      canvas.height = height;
+      TVGL.setScale(width / TVGlut.width, height / TVGlut.height);
+      if (TVGlut.running && TVGlut.frames) {
+        TVGlut.redisplay = true;
+        TVGlut.drawFrame();
+      }
+    },
+
+    // The device-pixel size of the canvas's box as laid out now.
+    measuredSize: function () {
+      var rect = TVGlut.canvas.getBoundingClientRect();
+      var ratio = window.devicePixelRatio || 1;
+      return [Math.round(rect.width * ratio), Math.round(rect.height * ratio)];
+    },
+
+    // Follows the canvas's displayed size in device pixels: exactly where
+    // the browser reports it (devicePixelContentBoxSize), else CSS size x
+    // devicePixelRatio, also when only the ratio changes (a zoom, a window
+    // moved to another screen).
+    watchSize: function () {
+      var canvas = TVGlut.canvas;
+      var size = TVGlut.measuredSize();
+      TVGlut.resizeStore(size[0], size[1]);
+      if (typeof ResizeObserver === 'function') {
+        var observer = new ResizeObserver(function (entries) {
+          var entry = entries[entries.length - 1];
+          var box = entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0];
+          var size = TVGlut.measuredSize();
+          // The browser's own figure tells how it snaps the box to device
+          // pixels; one that is not the CSS size times the ratio give or take
+          // a pixel (DevTools' device emulation reports CSS pixels) is wrong.
+          if (box && Math.abs(box.inlineSize - size[0]) <= 1 && Math.abs(box.blockSize - size[1]) <= 1) {
+            size = [box.inlineSize, box.blockSize];
+          }
+          TVGlut.resizeStore(size[0], size[1]);
+        });
+        try {
+          observer.observe(canvas, {box: 'device-pixel-content-box'});
+        } catch (err) {
+          observer.observe(canvas);
+        }
+        TVGlut.removers.push(function () {
+          observer.disconnect();
+        });
+      }
+      var watchRatio = function () {
+        var query = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+        var changed = function () {
+          query.removeEventListener('change', changed);
+          var size = TVGlut.measuredSize();
+          TVGlut.resizeStore(size[0], size[1]);
+          if (TVGlut.running) watchRatio();
+        };
+        query.addEventListener('change', changed);
+        TVGlut.removers.push(function () {
+          query.removeEventListener('change', changed);
+        });
+      };
+      if (window.matchMedia) watchRatio();
     },
 
     // X delivers each wheel step as a press and release of buttons 4..7.
@@ -372,6 +568,7 @@ var LibraryViewerGlut = {
     TVGlut.canvas = canvas;
     canvas.width = TVGlut.width;
     canvas.height = TVGlut.height;
+    TVGL.setScale(1, 1);
     // The title as X shows a STRING property: one byte, one character.
     var text = '';
     for (var p = title; HEAPU8[p]; p++) text += String.fromCharCode(HEAPU8[p]);
@@ -472,6 +669,7 @@ var LibraryViewerGlut = {
   glutMainLoop__deps: ['$TVGlut'],
   glutMainLoop: function () {
     TVGlut.start();
+    TVGlut.watchSize(); // the first frame drawn at the screen's own pixels
     if (TVGlut.reshape) {
       TVGlut.call(function () {
         getWasmTableEntry(TVGlut.reshape)(TVGlut.width, TVGlut.height);

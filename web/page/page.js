@@ -1,7 +1,7 @@
 // The page around the viewer: hands the runtime its canvas, shows the
 // program's standard output on the console as ISO-8859-1 (one character a
-// byte), and says so on the page when the viewer ends, cannot start or
-// loses its WebGL context.
+// byte), says so on the page when the viewer ends, cannot start or loses
+// its WebGL context, and keeps the window within the screen's height.
 'use strict';
 
 (function () {
@@ -48,6 +48,21 @@
       show('The viewer stopped with an internal error (see the browser console). Reload the page to start it again.', 'failed');
     },
   };
+
+  // The widest window whose height fits the screen from where the window
+  // starts, for page.css (--fit-width), so that a short screen (a phone on
+  // its side, a page zoomed to 200 %) shows it whole on its first screen.
+  // A multiple of 4 px, so the height is whole pixels too; the header above
+  // does not depend on it.
+  var view = canvas.parentNode;
+  function fit() {
+    var top = view.getBoundingClientRect().top + window.scrollY;
+    var room = document.documentElement.clientHeight - top - 8;
+    var width = Math.max(240, Math.floor((room * 4) / 3 / 4) * 4);
+    document.documentElement.style.setProperty('--fit-width', width + 'px');
+  }
+  fit();
+  window.addEventListener('resize', fit);
 
   canvas.addEventListener('webglcontextlost', function () {
     document.documentElement.dataset.error = 'context-lost';

@@ -50,10 +50,13 @@ export async function launchBrowser(extraArgs = [], viewport = VIEWPORT, executa
   return browser;
 }
 
-// A fresh page with the viewer loaded and its first frame drawn.
+// A fresh page with the viewer loaded and its first frame drawn; with
+// `viewport` (puppeteer's setViewport: size, deviceScaleFactor, isMobile,
+// hasTouch), the page is laid out for that screen first.
 export class ViewerPage {
-  static async open(browser, url) {
+  static async open(browser, url, viewport = null) {
     const page = await browser.newPage();
+    if (viewport) await page.setViewport(viewport);
     const viewer = new ViewerPage(page);
     page.on('pageerror', (error) => viewer.errors.push(String(error)));
     page.on('console', (message) => {

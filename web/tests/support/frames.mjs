@@ -98,3 +98,47 @@ export function compareFrames(desktop, web) {
     writeMarked: (path) => writeFile(path, encodePng({ width: desktop.width, height: desktop.height, rgb: marked })),
   };
 }
+
+// A frame drawn at `k` device pixels a window pixel (k = 2, 3) against the
+// same frame at one (`base`), each window pixel against its k x k block:
+// where `base` is flat, every pixel of the block must be exactly its colour
+// (so the block's average is too); elsewhere, every pixel of the block must
+// be within NEAR_COLOUR of one of the 9 base pixels around it. An edge may
+// fall anywhere inside its window pixel at the finer resolution, so the
+// block's average there is a blend of the colours on either side, which the
+// rule of compareFrames would refuse; each device pixel may still only take
+// a colour from the pixels around it, so a blurred or misplaced frame
+// fails. `blockAverage` is the largest difference, over the flat pixels,
+// between the base pixel and its block's average (0 when it holds).
+export function compareScaledFrame(base, scaled, k) {
+  if (scaled.width !== k * base.width || scaled.height !== k * base.height) {
+    throw new Error(`scaled frame is ${scaled.width}x${scaled.height}, not ${k} x ${base.width}x${base.height}`);
+  }
+  const faults = [];
+  let blockAverage = 0;
+  let bestMatch = 0;
+  for (let y = 0; y < base.height; y++) {
+    for (let x = 0; x < base.width; x++) {
+      const i = 3 * (y * base.width + x);
+      const around = neighbourhood(base, x, y);
+      const flat = around.every((j) => delta(base, j, base, i) === 0);
+      const sum = [0, 0, 0];
+      for (let dy = 0; dy < k; dy++) {
+        for (let dx = 0; dx < k; dx++) {
+          const j = 3 * ((k * y + dy) * scaled.width + k * x + dx);
+          for (let c = 0; c < 3; c++) sum[c] += scaled.rgb[j + c];
+          const best = flat ? delta(base, i, scaled, j) : Math.min(...around.map((n) => delta(base, n, scaled, j)));
+          if (!flat) bestMatch = Math.max(bestMatch, best);
+          if ((flat && best !== 0) || best > NEAR_COLOUR) {
+            faults.push(`(${x}, ${y}) +(${dx}, ${dy})${flat ? ' flat' : ''}: base ${base.rgb.subarray(i, i + 3).join(',')}, `
+              + `scaled ${scaled.rgb.subarray(j, j + 3).join(',')}`);
+          }
+        }
+      }
+      if (flat) {
+        for (let c = 0; c < 3; c++) blockAverage = Math.max(blockAverage, Math.abs(sum[c] / (k * k) - base.rgb[i + c]));
+      }
+    }
+  }
+  return { faults, blockAverage, bestMatch };
+}
