@@ -172,6 +172,9 @@ test('keys: Tab reaches the program and still moves the focus on', async () => {
   await echo.page.focus('#canvas');
   assert.deepEqual(await echo.during((k) => k.press('Tab')), ['key 9 mods 0']);
   assert.notEqual(await echo.page.evaluate(() => document.activeElement.id), 'canvas');
+  // The next stop (the page's first button) may lie below the fold: bring
+  // the canvas back into view for the pointer tests.
+  await echo.page.evaluate(() => window.scrollTo(0, 0));
 });
 
 // Pointer input: window pixels from the canvas's top-left, a motion call
