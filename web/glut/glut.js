@@ -284,7 +284,8 @@ var LibraryViewerGlut = {
         var mine = 1 << (2 * kind + e.location - 1);
         var other = 1 << (2 * kind + 2 - e.location);
         if (down) {
-          modifiers = TVGlut.shiftKeys & other ? modifiers | bit : modifiers & ~bit;
+          // Still held by the other key of the pair, or by the page's toggle.
+          modifiers = TVGlut.shiftKeys & other || TVGlut.latched & bit ? modifiers | bit : modifiers & ~bit;
           TVGlut.shiftKeys |= mine;
         } else {
           modifiers |= bit;
@@ -366,8 +367,8 @@ var LibraryViewerGlut = {
     // A left-button drag through `points` ([x, y] window pixels) with
     // `modifiers` held: the press at the first, one motion a frame to the
     // others, a frame drawn with the button still down, the release at the
-    // last; then `done`. False, and nothing sent, while a button is held.
-    pageDrag: function (points, modifiers, done) {
+    // last. False, and nothing sent, while a button is held.
+    pageDrag: function (points, modifiers) {
       if (TVGlut.held || !TVGlut.running || !TVGlut.mouse) return false;
       TVGlut.moveTo(points[0][0], points[0][1]);
       TVGlut.pointerId = -2; // no pointer of the browser's
@@ -385,7 +386,6 @@ var LibraryViewerGlut = {
         TVGlut.held = 0;
         TVGlut.pointerId = -1;
         TVGlut.mouseButton(0, 1, TVGlut.x, TVGlut.y, modifiers);
-        if (done) done();
       };
       requestAnimationFrame(step);
       return true;

@@ -307,6 +307,50 @@ test('page: the canvas keeps the focus and the page never scrolls for arrows, sp
   }
 });
 
+// The page's on-screen buttons (web/page/buttons.js) enter through
+// Module.viewerKey, viewerShift and viewerDrag: the callbacks and values
+// must be those of the real keys and of a real drag.
+test('page: the on-screen keys, Shift toggle and drags give the callbacks real input gives', async () => {
+  const { page } = echo;
+  const tap = async (name) => {
+    const button = await page.$(`::-p-aria([name=${JSON.stringify(name)}][role="button"])`);
+    await button.tap(); // scrolled into view first
+    await button.dispose();
+  };
+  try {
+    await page.focus('#canvas');
+    const shiftedKeys = ['special 112 mods 0', 'special 101 mods 1', 'specialup 101 mods 1', 'key 87 mods 1', 'specialup 112 mods 1'];
+    assert.deepEqual(await echo.during(async (k) => {
+      await k.down('Shift');
+      await k.press('ArrowUp');
+      await k.press('KeyW');
+      await k.up('Shift');
+    }), shiftedKeys, 'the real keys');
+    assert.deepEqual(await echo.during(async () => {
+      for (const name of ['Shift', 'Up', 'W', 'Shift']) await tap(name);
+    }), shiftedKeys, 'the buttons');
+    // A real Shift pressed and let go while the toggle holds Shift: still
+    // shifted throughout, as with the other Shift key held on X.
+    assert.deepEqual(await echo.during(async (k) => {
+      await tap('Shift');
+      await page.focus('#canvas');
+      await k.down('Shift');
+      await k.up('Shift');
+      await tap('Shift');
+    }), ['special 112 mods 0', 'special 112 mods 1', 'specialup 112 mods 1', 'specialup 112 mods 1']);
+    assert.deepEqual(await echo.during(async () => {
+      await tap('Zoom in');
+      await page.waitForFunction(() => document.getElementById('console').textContent.endsWith('mouse 0 1 320 192 mods 1\n'));
+    }), [
+      'mouse 0 0 320 240 mods 1',
+      'motion 320 232', 'motion 320 224', 'motion 320 216', 'motion 320 208', 'motion 320 200', 'motion 320 192',
+      'mouse 0 1 320 192 mods 1',
+    ]);
+  } finally {
+    await page.evaluate(() => window.scrollTo(0, 0));
+  }
+});
+
 test('exit: Escape mid-drag ends with status 0, stops input and drawing, and says how to start again', async () => {
   const ending = await openEcho(chromium.browser);
   try {
