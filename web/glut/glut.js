@@ -33,6 +33,7 @@ var LibraryViewerGlut = {
     x: 0, // last pointer position, window pixels
     y: 0,
     heldModifierKeys: 0, // which Shift, Ctrl, Alt and Meta keys are held, left and right
+    latched: 0, // GLUT_ACTIVE_* bits held by the page's on-screen toggles
     redisplay: false, // a frame is requested and not drawn yet
     frames: 0,
     idleTimer: 0,
@@ -115,7 +116,7 @@ var LibraryViewerGlut = {
     },
 
     eventModifiers: function (e) {
-      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0);
+      return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) | (e.metaKey ? 8 : 0) | TVGlut.latched;
     },
 
     // A pointer position in whole window pixels from the canvas's top-left,
@@ -479,7 +480,8 @@ var LibraryViewerGlut = {
         var mine = 1 << (2 * kind + e.location - 1);
         var other = 1 << (2 * kind + 2 - e.location);
         if (down) {
-          modifiers = TVGlut.heldModifierKeys & other ? modifiers | bit : modifiers & ~bit;
+          // Still held by the other key of the pair, or by the page's toggle.
+          modifiers = TVGlut.heldModifierKeys & other || TVGlut.latched & bit ? modifiers | bit : modifiers & ~bit;
           TVGlut.heldModifierKeys |= mine;
         } else {
           modifiers |= bit;
@@ -492,24 +494,23 @@ var LibraryViewerGlut = {
     // Keys the browser would act on for the page rather than the viewer.
     scrollKeys: {ArrowLeft: 1, ArrowUp: 1, ArrowRight: 1, ArrowDown: 1, PageUp: 1, PageDown: 1, Home: 1, End: 1, ' ': 1},
 
-    onKey: function (e) {
-      if (e.isComposing) return;
-      var down = e.type === 'keydown';
-      var modifiers = TVGlut.keyModifiers(e, down);
+    // One key event for the program: the keyboard callback for byte `c`
+    // (presses only), else the special callbacks for GLUT key `key`, at the
+    // pointer's last position. True when a callback took it. The keyboard
+    // handler and the page's on-screen keys both come through here.
+    sendKey: function (c, key, down, repeat, modifiers) {
       var x = TVGlut.x;
       var y = TVGlut.y;
-      var c = TVGlut.character(e);
-      var key = c < 0 ? TVGlut.specialKey(e) : -1;
       var handled = false;
       if (c >= 0 && down && TVGlut.keyboard) {
         TVGlut.input(function () {
           getWasmTableEntry(TVGlut.keyboard)(c, x, y);
         }, modifiers);
         handled = true;
-      } else if (key >= 0) {
+      } else if (c < 0 && key >= 0) {
         // X's auto-repeat is a release and a press each time; the browser
         // repeats the press alone.
-        var calls = down ? (e.repeat ? [TVGlut.specialUp, TVGlut.special] : [TVGlut.special]) : [TVGlut.specialUp];
+        var calls = down ? (repeat ? [TVGlut.specialUp, TVGlut.special] : [TVGlut.special]) : [TVGlut.specialUp];
         calls.forEach(function (fn) {
           if (!fn) return;
           TVGlut.input(function () {
@@ -518,15 +519,80 @@ var LibraryViewerGlut = {
           handled = true;
         });
       }
+      return handled;
+    },
+
+    onKey: function (e) {
+      if (e.isComposing) return;
+      var down = e.type === 'keydown';
+      var modifiers = TVGlut.keyModifiers(e, down);
+      var c = TVGlut.character(e);
+      var key = c < 0 ? TVGlut.specialKey(e) : -1;
+      var handled = TVGlut.sendKey(c, key, down, e.repeat, modifiers);
       // Leave the browser its Tab focus move and F-key and Ctrl/Alt/Meta
       // shortcuts (reload, close, developer tools); never scroll the page.
       var browserKey = e.key === 'Tab' || /^F\d+$/.test(e.key) || e.ctrlKey || e.altKey || e.metaKey;
       if (TVGlut.scrollKeys[e.key] || (handled && !browserKey)) e.preventDefault();
     },
 
+    // The page's on-screen controls (web/page/buttons.js) enter here, through
+    // Module: the same callbacks, with the values real input gives them.
+
+    // A press and release of the key the DOM names `name` ('ArrowUp', 'm',
+    // 'W', 'Escape'), typed as on a US layout: a capital with Shift held.
+    pageKey: function (name) {
+      var event = {key: name, code: '', ctrlKey: false};
+      var modifiers = TVGlut.latched | (/^[A-Z]$/.test(name) ? 1 : 0);
+      var c = TVGlut.character(event);
+      var key = c < 0 ? TVGlut.specialKey(event) : -1;
+      TVGlut.sendKey(c, key, true, false, modifiers);
+      if (TVGlut.running) TVGlut.sendKey(c, key, false, false, modifiers);
+    },
+
+    // The left Shift key held down (true) or let go, for as long as the page
+    // says: a press or release of GLUT's left Shift key, with the modifiers
+    // X reports (not yet shifted on the press, still shifted on the release).
+    pageShift: function (on) {
+      if (!!(TVGlut.latched & 1) === on) return;
+      var before = TVGlut.eventModifiers({});
+      if (on) TVGlut.latched |= 1;
+      else TVGlut.latched &= ~1;
+      TVGlut.sendKey(-1, TVGlut.specialKeys.ShiftLeft, on, false, on ? before : before | 1);
+    },
+
+    // A left-button drag through `points` ([x, y] window pixels) with
+    // `modifiers` held: the press at the first, one motion a frame to the
+    // others, a frame drawn with the button still down, the release at the
+    // last. False, and nothing sent, while a button is held.
+    pageDrag: function (points, modifiers) {
+      if (TVGlut.held || !TVGlut.running || !TVGlut.mouse) return false;
+      TVGlut.moveTo(points[0][0], points[0][1]);
+      TVGlut.pointerId = -2; // no pointer of the browser's
+      TVGlut.held = 1;
+      TVGlut.mouseButton(0, 0, TVGlut.x, TVGlut.y, modifiers);
+      var next = 1;
+      var step = function () {
+        if (!TVGlut.running || TVGlut.pointerId !== -2) return;
+        if (next < points.length) {
+          TVGlut.moveTo(points[next][0], points[next][1]);
+          next++;
+          requestAnimationFrame(step); // after the frame this motion asked for
+          return;
+        }
+        TVGlut.held = 0;
+        TVGlut.pointerId = -1;
+        TVGlut.mouseButton(0, 1, TVGlut.x, TVGlut.y, modifiers);
+      };
+      requestAnimationFrame(step);
+      return true;
+    },
+
     start: function () {
       var canvas = TVGlut.canvas;
       TVGlut.running = true;
+      Module['viewerKey'] = TVGlut.pageKey;
+      Module['viewerShift'] = TVGlut.pageShift;
+      Module['viewerDrag'] = TVGlut.pageDrag;
       TVGlut.listen(canvas, 'pointerdown', TVGlut.onPointerDown);
       ['pointermove', 'pointerup', 'pointercancel'].forEach(function (type) {
         TVGlut.listen(window, type, TVGlut.onPointerMove);

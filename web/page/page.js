@@ -1,14 +1,15 @@
 // The page around the viewer: hands the runtime its canvas, shows the
 // program's standard output on the console as ISO-8859-1 (one character a
-// byte), says so on the page when the viewer ends, cannot start or loses
-// its WebGL context, and keeps the window within the screen's height.
+// byte, the French messages marked as French), says so on the page when the
+// viewer ends, cannot start or loses its WebGL context, starts it again in
+// place after it ended, and keeps the window within the screen's height.
 'use strict';
 
 (function () {
   var canvas = document.getElementById('canvas');
   var output = document.getElementById('console');
   var notice = document.getElementById('notice');
-  var text = output.appendChild(document.createTextNode(''));
+  var line = ''; // the console's unfinished last line, already shown
 
   function show(message, kind) {
     notice.textContent = message;
@@ -24,30 +25,8 @@
     return s;
   }
 
-  window.Module = {
-    canvas: canvas,
-    viewerOutput: function (fd, bytes) {
-      if (fd === 1) {
-        text.appendData(latin1(bytes));
-        output.scrollTop = output.scrollHeight;
-      } else {
-        console.warn(latin1(bytes));
-      }
-    },
-    viewerEnded: function (status) {
-      canvas.classList.add('ended');
-      show('The viewer has ended (exit status ' + status + '). Reload the page to start it again.', 'ended');
-    },
-    viewerFailed: function () {
-      canvas.hidden = true;
-      show('This browser cannot run the viewer: it has no WebGL 2 (or it is switched off). ' +
-        'Try a current Firefox, Chrome, Edge or Safari with hardware acceleration on.', 'failed');
-    },
-    onAbort: function () {
-      document.documentElement.dataset.error = 'abort';
-      show('The viewer stopped with an internal error (see the browser console). Reload the page to start it again.', 'failed');
-    },
-  };
+  // The viewer's messages in French: the arrows' and the left button's.
+  var FRENCH = /^(Shift-)?(Fl\xe8che|Bouton) /;
 
   // The widest window whose height fits the screen from where the window
   // starts, for page.css (--fit-width), so that a short screen (a phone on
@@ -64,11 +43,126 @@
   fit();
   window.addEventListener('resize', fit);
 
-  canvas.addEventListener('webglcontextlost', function () {
+  // Appends `s` to the console; each finished line that is a French message
+  // moves into a span marked lang="fr". The console's text stays the bytes.
+  function write(s) {
+    var pieces = s.split('\n');
+    pieces.forEach(function (piece, i) {
+      var last = output.lastChild;
+      if (piece) {
+        if (last && last.nodeType === Node.TEXT_NODE) last.appendData(piece);
+        else output.appendChild(document.createTextNode(piece));
+        line += piece;
+      }
+      if (i === pieces.length - 1) return;
+      if (FRENCH.test(line)) {
+        var text = output.lastChild;
+        text.splitText(text.length - line.length); // text now ends before the line
+        var french = document.createElement('span');
+        french.lang = 'fr';
+        french.appendChild(text.nextSibling);
+        output.appendChild(french);
+        output.appendChild(document.createTextNode('\n'));
+      } else {
+        last = output.lastChild;
+        if (last && last.nodeType === Node.TEXT_NODE) last.appendData('\n');
+        else output.appendChild(document.createTextNode('\n'));
+      }
+      line = '';
+    });
+  }
+
+  // A console that scrolls takes the keyboard focus, so that its lines can
+  // be scrolled without a pointer.
+  function updateConsoleFocus() {
+    if (output.scrollHeight > output.clientHeight) output.tabIndex = 0;
+    else output.removeAttribute('tabindex');
+  }
+  window.addEventListener('resize', updateConsoleFocus);
+
+  function onContextLost() {
     document.documentElement.dataset.error = 'context-lost';
     show('The browser took the viewer\'s WebGL context away (a graphics reset, or too many pages using WebGL). ' +
       'Reload the page to start it again.', 'failed');
-  });
+  }
 
+  // The runtime's settings and the page's side of its calls (its Module),
+  // new for each run of the program.
+  function newModule() {
+    return {
+      canvas: canvas,
+      viewerOutput: function (fd, bytes) {
+        if (fd === 1) {
+          write(latin1(bytes));
+          output.scrollTop = output.scrollHeight;
+          updateConsoleFocus();
+        } else {
+          console.warn(latin1(bytes));
+        }
+      },
+      viewerEnded: function (status) {
+        canvas.classList.add('ended');
+        show('The viewer has ended (exit status ' + status + '). Start it again here, or reload the page. ', 'ended');
+        var again = document.createElement('button');
+        again.type = 'button';
+        again.id = 'start-again';
+        again.textContent = 'Start again';
+        again.addEventListener('click', restart);
+        notice.appendChild(again);
+        again.focus({preventScroll: true});
+      },
+      viewerFailed: function () {
+        canvas.hidden = true;
+        show('This browser cannot run the viewer: it has no WebGL 2 (or it is switched off). ' +
+          'Try a current Firefox, Chrome, Edge or Safari with hardware acceleration on.', 'failed');
+      },
+      onAbort: function () {
+        document.documentElement.dataset.error = 'abort';
+        show('The viewer stopped with an internal error (see the browser console). Reload the page to start it again.', 'failed');
+      },
+    };
+  }
+
+  // Runs the program: a new instance of the runtime (transform-viewer.js's
+  // factory), with its own memory and GLUT state.
+  function run() {
+    if (typeof createViewer !== 'function') {
+      document.documentElement.dataset.error = 'no-runtime';
+      show('The viewer\'s program did not load. Reload the page to try again.', 'failed');
+      return;
+    }
+    // The running program's Module, for the on-screen controls (buttons.js).
+    window.viewerModule = newModule();
+    // A failed start rejects; onAbort has said so on the page already.
+    createViewer(window.viewerModule).catch(function () {});
+  }
+
+  // Runs the program again from its start-up, without a reload: a fresh
+  // canvas (a fresh WebGL context, no state left from the last run), an
+  // empty console, and a new instance of the runtime.
+  function restart() {
+    var fresh = canvas.cloneNode(false);
+    fresh.classList.remove('ended');
+    fresh.style.cursor = '';
+    canvas.replaceWith(fresh);
+    canvas = fresh;
+    canvas.addEventListener('webglcontextlost', onContextLost);
+    notice.hidden = true;
+    notice.textContent = '';
+    output.textContent = '';
+    line = '';
+    updateConsoleFocus();
+    var data = document.documentElement.dataset;
+    delete data.exitStatus;
+    delete data.ready;
+    delete data.frames;
+    canvas.focus({preventScroll: true});
+    run();
+  }
+
+  canvas.addEventListener('webglcontextlost', onContextLost);
   canvas.focus({preventScroll: true});
+  // The runtime's script comes after this one (both deferred); both have run
+  // by now.
+  document.addEventListener('DOMContentLoaded', run);
 })();

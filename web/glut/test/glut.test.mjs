@@ -172,6 +172,9 @@ test('keys: Tab reaches the program and still moves the focus on', async () => {
   await echo.page.focus('#canvas');
   assert.deepEqual(await echo.during((k) => k.press('Tab')), ['key 9 mods 0']);
   assert.notEqual(await echo.page.evaluate(() => document.activeElement.id), 'canvas');
+  // The next stop (the page's first button) may lie below the fold: bring
+  // the canvas back into view for the pointer tests.
+  await echo.page.evaluate(() => window.scrollTo(0, 0));
 });
 
 // Pointer input: window pixels from the canvas's top-left, a motion call
@@ -301,6 +304,50 @@ test('page: the canvas keeps the focus and the page never scrolls for arrows, sp
     assert.deepEqual(await page.evaluate(() => [scrollX, scrollY, document.activeElement.id]), [0, 0, 'canvas']);
   } finally {
     await page.close();
+  }
+});
+
+// The page's on-screen buttons (web/page/buttons.js) enter through
+// Module.viewerKey, viewerShift and viewerDrag: the callbacks and values
+// must be those of the real keys and of a real drag.
+test('page: the on-screen keys, Shift toggle and drags give the callbacks real input gives', async () => {
+  const { page } = echo;
+  const tap = async (name) => {
+    const button = await page.$(`::-p-aria([name=${JSON.stringify(name)}][role="button"])`);
+    await button.tap(); // scrolled into view first
+    await button.dispose();
+  };
+  try {
+    await page.focus('#canvas');
+    const shiftedKeys = ['special 112 mods 0', 'special 101 mods 1', 'specialup 101 mods 1', 'key 87 mods 1', 'specialup 112 mods 1'];
+    assert.deepEqual(await echo.during(async (k) => {
+      await k.down('Shift');
+      await k.press('ArrowUp');
+      await k.press('KeyW');
+      await k.up('Shift');
+    }), shiftedKeys, 'the real keys');
+    assert.deepEqual(await echo.during(async () => {
+      for (const name of ['Shift', 'Up', 'W', 'Shift']) await tap(name);
+    }), shiftedKeys, 'the buttons');
+    // A real Shift pressed and let go while the toggle holds Shift: still
+    // shifted throughout, as with the other Shift key held on X.
+    assert.deepEqual(await echo.during(async (k) => {
+      await tap('Shift');
+      await page.focus('#canvas');
+      await k.down('Shift');
+      await k.up('Shift');
+      await tap('Shift');
+    }), ['special 112 mods 0', 'special 112 mods 1', 'specialup 112 mods 1', 'specialup 112 mods 1']);
+    assert.deepEqual(await echo.during(async () => {
+      await tap('Zoom in');
+      await page.waitForFunction(() => document.getElementById('console').textContent.endsWith('mouse 0 1 320 192 mods 1\n'));
+    }), [
+      'mouse 0 0 320 240 mods 1',
+      'motion 320 232', 'motion 320 224', 'motion 320 216', 'motion 320 208', 'motion 320 200', 'motion 320 192',
+      'mouse 0 1 320 192 mods 1',
+    ]);
+  } finally {
+    await page.evaluate(() => window.scrollTo(0, 0));
   }
 });
 
