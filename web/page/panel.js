@@ -28,14 +28,16 @@
   });
   var COMPOSITIONS = 56; // index of the count in the accessor's line
 
-  // Table cells hold a number as its whole part and the rest (point,
-  // fraction, exponent) in two spans of fixed width, so a column's points
-  // line up; the cell's text stays the number's text.
+  // Each cell holds its number in a box of fixed size, so that a new number
+  // lays out that box alone, not the tables or the page; in it the whole
+  // part and the rest (point, fraction, exponent) in two spans of fixed
+  // width, so the points of a column line up. The cell's text stays the
+  // number's text.
   var parts = holders.map(function (holder) {
-    if (holder.tagName !== 'TD') return null;
-    holder.classList.add('number');
-    var whole = holder.appendChild(document.createElement('span'));
-    var rest = holder.appendChild(document.createElement('span'));
+    var box = holder.appendChild(document.createElement('span'));
+    var whole = box.appendChild(document.createElement('span'));
+    var rest = box.appendChild(document.createElement('span'));
+    box.className = 'box';
     whole.className = 'whole';
     rest.className = 'rest';
     return [whole.appendChild(document.createTextNode('')), rest.appendChild(document.createTextNode(''))];
@@ -49,25 +51,24 @@
   });
   var updates = 0;
 
+  // Only a part whose text differs is written: each write lays out and
+  // paints its box again.
   function show(i, text) {
-    var split = parts[i];
-    if (split) {
-      var point = text.search(/[.e]/);
-      if (point < 0) point = text.length;
-      split[0].data = text.slice(0, point);
-      split[1].data = text.slice(point);
-    } else {
-      holders[i].textContent = text;
-    }
+    var point = text.search(/[.e]/);
+    if (point < 0) point = text.length;
+    var whole = text.slice(0, point);
+    var rest = text.slice(point);
+    if (parts[i][0].data !== whole) parts[i][0].data = whole;
+    if (parts[i][1].data !== rest) parts[i][1].data = rest;
   }
 
-  // The accessor's line: numbers separated by single spaces.
+  // The accessor's line: ASCII numbers separated by single spaces. (A
+  // TextDecoder reads it some 20 times faster than String.fromCharCode.)
+  var decoder = new TextDecoder();
   function readState() {
     var heap = Module.HEAPU8;
     var start = Module._viewer_state();
-    var end = start;
-    while (heap[end]) end++;
-    return String.fromCharCode.apply(null, heap.subarray(start, end)).split(' ');
+    return decoder.decode(heap.subarray(start, heap.indexOf(0, start))).split(' ');
   }
 
   function update() {

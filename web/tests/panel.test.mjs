@@ -415,7 +415,13 @@ describe('the state panel', () => {
         const operation = document.getElementById('operation');
         return {
           tables,
-          quaternionColumns: [...document.querySelectorAll('#trackball thead th[scope="col"]')].map((th) => th.textContent),
+          // The trackball's and the projection's tables: a header a number.
+          rowTables: [...document.querySelectorAll('#state table:not(.matrix)')].map((table) => ({
+            caption: table.caption?.textContent ?? '',
+            headers: table.querySelectorAll('thead th[scope="col"]').length,
+            numbers: table.querySelectorAll('tbody td[data-value]').length,
+          })),
+          quaternionColumns: [...document.querySelectorAll('#trackball .quaternion thead th[scope="col"]')].map((th) => th.textContent),
           live: [operation.getAttribute('aria-live'), operation.getAttribute('role')],
           fonts: [...document.querySelectorAll('#state td[data-element], #state td[data-value]')]
             .map((cell) => getComputedStyle(cell).fontFamily),
@@ -426,6 +432,11 @@ describe('the state panel', () => {
       for (const table of structure.tables) {
         assert.ok(table.caption.length > 0, 'caption');
         assert.deepEqual([table.columns, table.rows], [4, 4]);
+      }
+      assert.equal(structure.rowTables.length, 4);
+      for (const table of structure.rowTables) {
+        assert.ok(table.caption.length > 0 && table.numbers > 0, 'caption and numbers');
+        assert.equal(table.headers, table.numbers, `${table.caption}: a column header a number`);
       }
       assert.deepEqual(structure.quaternionColumns, ['w', 'x', 'y', 'z']);
       assert.deepEqual(structure.live, ['polite', 'status']);
