@@ -5,7 +5,11 @@
 #   make bench-web [BENCH_WEB_ARGS="--runs 9"]   the viewer's page against an
 #       empty emscripten GLUT page (web/bench/bench.mjs's options); `make
 #       bench` runs it too. Figures go to $(WEB_BENCH_DIR)/results/.
-#   make web-screenshot   docs/images/web-page.png from headless Chromium
+#   make web-screenshot   docs/images/web-page.png and web-panel.png from
+#                  headless Chromium
+#   make bench-web-panel [BENCH_WEB_PANEL_ARGS="--runs 7"]   main-thread time
+#                  per drag frame of the page with its state panel against the
+#                  same page without it (web/bench/panel-cost.mjs)
 
 WEB_BENCH_DIR ?= build-web-bench
 WEB_BENCH_SITE := $(WEB_BENCH_DIR)/viewer/site
@@ -16,7 +20,7 @@ BENCH_WEB_ARGS ?=
 WEB_BENCH_EMFLAGS := -Os -sENVIRONMENT=web -sDYNAMIC_EXECUTION=0 -sMIN_WEBGL_VERSION=2 \
 	-sMAX_WEBGL_VERSION=2 -lglut -lGL
 
-.PHONY: bench-web bench-web-sites web-screenshot
+.PHONY: bench-web bench-web-sites web-screenshot bench-web-panel
 
 $(WEB_BENCH_DIR)/empty/index.html: web/bench/empty.c web/bench/empty.html web/bench/empty-page.js
 	mkdir -p $(@D)
@@ -36,3 +40,9 @@ bench-web: bench-web-sites
 web-screenshot: web-node-modules
 	$(MAKE) --no-print-directory web WEB_BUILD_DIR=$(WEB_BENCH_DIR)/viewer
 	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BENCH_SITE) --out docs/images/web-page.png
+
+BENCH_WEB_PANEL_ARGS ?=
+
+bench-web-panel: web-node-modules
+	$(MAKE) --no-print-directory web WEB_BUILD_DIR=$(WEB_BENCH_DIR)/viewer
+	timeout 1800 node web/bench/panel-cost.mjs --site $(WEB_BENCH_SITE) $(BENCH_WEB_PANEL_ARGS)
