@@ -1,9 +1,10 @@
-# The web benchmark and the README's pictures of the page, from the site of
+# The web benchmarks and the README's pictures of the page, from the site of
 # `make web`.
 
 BENCH_WEB_ARGS ?=
+BENCH_WEB_PANEL_ARGS ?=
 
-.PHONY: bench-web web-screenshot
+.PHONY: bench-web web-screenshot bench-web-panel
 
 ## bench-web: the viewer's page against an empty emscripten GLUT page (BENCH_WEB_ARGS="--runs 9")
 bench-web: web web-node-modules
@@ -12,7 +13,12 @@ bench-web: web web-node-modules
 	timeout 1800 node web/bench/bench.mjs --viewer $(WEB_BUILD_DIR)/site \
 		--empty $(WEB_BUILD_DIR)/bench-empty --out $(WEB_BUILD_DIR)/bench-results $(BENCH_WEB_ARGS)
 
-## web-screenshot: rewrite docs/images/web-page.png and web-phone.png (a phone's first screen) from headless Chromium
+## bench-web-panel: main-thread time per drag frame with the state panel against without (BENCH_WEB_PANEL_ARGS="--runs 7")
+bench-web-panel: web web-node-modules
+	timeout 1800 node web/bench/panel-cost.mjs --site $(WEB_BUILD_DIR)/site $(BENCH_WEB_PANEL_ARGS)
+
+## web-screenshot: rewrite docs/images/web-page.png, web-panel.png and web-phone.png from headless Chromium
 web-screenshot: web web-node-modules
-	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-page.png
+	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-page.png \
+		--panel-out docs/images/web-panel.png
 	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-phone.png --phone

@@ -227,9 +227,12 @@ TEST(ComposeRotations, MatrixOfCompositionIsProductOfMatrices)
     }
 }
 
+// The count the page's state panel shows follows along: 1 to 97, then 0
+// on the composition that renormalises.
 TEST(ComposeRotations, RenormalisesOnEvery98thCompositionOnly)
 {
     synchronise_compose_counter();
+    EXPECT_EQ(composition_count(), 0);
     const Quaternion doubled = {0.0f, 0.0f, 0.0f, 2.0f};
     const Quaternion identity = {0.0f, 0.0f, 0.0f, 1.0f};
     for (int round = 0; round < 2; round++) {
@@ -237,10 +240,12 @@ TEST(ComposeRotations, RenormalisesOnEvery98thCompositionOnly)
             Quaternion out;
             compose_rotations(doubled, identity, out);
             ASSERT_EQ(out[3], 2.0f) << "composition " << i << " renormalised";
+            ASSERT_EQ(composition_count(), i);
         }
         Quaternion out;
         compose_rotations(doubled, identity, out);
         EXPECT_EQ(out[3], 0.5f) << "composition 98 of round " << round;
+        EXPECT_EQ(composition_count(), 0);
     }
 }
 

@@ -92,6 +92,11 @@ void compose_rotations(const Quaternion q1, const Quaternion q2, Quaternion dest
     }
 }
 
+int composition_count()
+{
+    return compose_count;
+}
+
 void renormalize_quaternion(Quaternion q)
 {
     const float s = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];

@@ -44,6 +44,10 @@ void quaternion_from_axis(Vector3 axis, float angle, Quaternion q);
 // Every 98th call, counted program-wide, also renormalises dest.
 void compose_rotations(const Quaternion q1, const Quaternion q2, Quaternion dest);
 
+// Compositions since the last renormalisation, counted program-wide: 0 to
+// COMPOSE_LIMIT, back to 0 on the call that renormalises.
+int composition_count();
+
 // Divides each component by the sum of squares: pulls a nearly unit
 // quaternion back towards unit length without a square root.
 void renormalize_quaternion(Quaternion q);

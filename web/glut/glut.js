@@ -105,14 +105,18 @@ var LibraryViewerGlut = {
       }, 0);
     },
 
-    // Calls an input handler with glutGetModifiers valid inside it.
-    input: function (fn, modifiers) {
+    // Calls an input handler with glutGetModifiers valid inside it, then
+    // tells the page what it delivered (a 'viewerinput' event: the callback's
+    // name, its key or button and state, and the modifiers).
+    input: function (fn, modifiers, delivered) {
       if (!fn || !TVGlut.running) return;
       TVGlut.modifiers = modifiers;
       TVGlut.call(function () {
         fn();
       });
       TVGlut.modifiers = -1;
+      delivered.modifiers = modifiers;
+      window.dispatchEvent(new CustomEvent('viewerinput', {detail: delivered}));
     },
 
     eventModifiers: function (e) {
@@ -151,7 +155,7 @@ var LibraryViewerGlut = {
       if (!TVGlut.mouse) return;
       TVGlut.input(function () {
         getWasmTableEntry(TVGlut.mouse)(button, state, x, y);
-      }, modifiers);
+      }, modifiers, {callback: 'mouse', button: button, state: state});
     },
 
     // The pointer is at (x, y) with buttons held: one motion callback, as X
@@ -505,17 +509,18 @@ var LibraryViewerGlut = {
       if (c >= 0 && down && TVGlut.keyboard) {
         TVGlut.input(function () {
           getWasmTableEntry(TVGlut.keyboard)(c, x, y);
-        }, modifiers);
+        }, modifiers, {callback: 'keyboard', key: c});
         handled = true;
       } else if (c < 0 && key >= 0) {
         // X's auto-repeat is a release and a press each time; the browser
         // repeats the press alone.
-        var calls = down ? (repeat ? [TVGlut.specialUp, TVGlut.special] : [TVGlut.special]) : [TVGlut.specialUp];
-        calls.forEach(function (fn) {
+        var calls = down ? (repeat ? ['specialUp', 'special'] : ['special']) : ['specialUp'];
+        calls.forEach(function (name) {
+          var fn = TVGlut[name];
           if (!fn) return;
           TVGlut.input(function () {
             getWasmTableEntry(fn)(key, x, y);
-          }, modifiers);
+          }, modifiers, {callback: name, key: key});
           handled = true;
         });
       }
