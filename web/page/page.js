@@ -72,13 +72,16 @@
     });
   }
 
-  // A console that scrolls takes the keyboard focus, so that its lines can
-  // be scrolled without a pointer.
+  // A console that scrolls, down or sideways (on a narrow screen its lines
+  // are wider than its box from the first dump on), takes the keyboard
+  // focus, so that its lines can be scrolled without a pointer.
   function updateConsoleFocus() {
-    if (output.scrollHeight > output.clientHeight) output.tabIndex = 0;
+    if (output.scrollHeight > output.clientHeight || output.scrollWidth > output.clientWidth) output.tabIndex = 0;
     else output.removeAttribute('tabindex');
   }
   window.addEventListener('resize', updateConsoleFocus);
+  // A new default font size reflows the page without a resize event.
+  if (typeof ResizeObserver === 'function') new ResizeObserver(updateConsoleFocus).observe(document.body);
 
   function onContextLost() {
     document.documentElement.dataset.error = 'context-lost';

@@ -65,21 +65,28 @@
   // The accessor's line: ASCII numbers separated by single spaces. (A
   // TextDecoder reads it some 20 times faster than String.fromCharCode.)
   var decoder = new TextDecoder();
-  function readState() {
-    var heap = Module.HEAPU8;
-    var start = Module._viewer_state();
+  function readState(program) {
+    var heap = program.HEAPU8;
+    var start = program._viewer_state();
     return decoder.decode(heap.subarray(start, heap.indexOf(0, start))).split(' ');
   }
 
+  // The running program (page.js hands it out; Start again makes a new one),
+  // and the one the panel last read: a new program's first state marks
+  // nothing.
+  var shown = null;
+
   function update() {
+    var program = window.viewerModule || {};
     // Another program behind the same page (the GLUT layer's test echo) has
     // no accessor, and no panel.
-    if (typeof Module._viewer_state !== 'function') {
+    if (typeof program._viewer_state !== 'function') {
       panel.hidden = true;
       return;
     }
-    var next = readState();
-    var first = texts[0] === null;
+    var next = readState(program);
+    var first = texts[0] === null || program !== shown;
+    shown = program;
     var changed = false;
     for (var i = 0; i < next.length; i++) {
       if (next[i] !== texts[i]) {

@@ -58,20 +58,24 @@ function layout() {
       lineHeight: parseFloat(style.lineHeight),
       lines: text.endsWith('\n') ? text.split('\n').length - 1 : text.split('\n').length,
       // Where the widest line's last character ends (its trailing tabs
-      // show nothing), from the box's left edge.
+      // show nothing), from the box's left edge. The console's text lies in
+      // several nodes (its French lines in spans of their own): each piece
+      // of a line is measured in its own node.
       textRight: (() => {
         const range = document.createRange();
-        const node = log.firstChild;
+        const walker = document.createTreeWalker(log, NodeFilter.SHOW_TEXT);
         let right = 0;
-        let start = 0;
-        for (const line of text.split('\n')) {
-          const shown = line.replace(/\s+$/, '');
-          if (shown) {
-            range.setStart(node, start);
-            range.setEnd(node, start + shown.length);
-            right = Math.max(right, range.getBoundingClientRect().right - log.getBoundingClientRect().left);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          let start = 0;
+          for (const piece of node.data.split('\n')) {
+            const shown = piece.replace(/\s+$/, '');
+            if (shown) {
+              range.setStart(node, start);
+              range.setEnd(node, start + shown.length);
+              right = Math.max(right, range.getBoundingClientRect().right - log.getBoundingClientRect().left);
+            }
+            start += piece.length + 1;
           }
-          start += line.length + 1;
         }
         return right;
       })(),
