@@ -6,15 +6,15 @@
 // and keys used together without losing the keyboard focus.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { launchBrowser, ViewerPage } from './support/browser.mjs';
+import { ViewerPage } from './support/browser.mjs';
 import { dumpCount, pressButton, sameImage, waitForDumps, waitForLines } from './support/controls.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { compareFrames } from './support/frames.mjs';
-import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
+import { WORK_DIR } from './support/paths.mjs';
 import { dragLines, line } from './support/script.mjs';
-import { serveSite } from './support/server.mjs';
+import { servedSite } from './support/served.mjs';
 
 // Tall enough that every button shows without scrolling the page (the
 // players address the canvas from where it was at load).
@@ -27,15 +27,7 @@ describe('the on-screen buttons', () => {
   let site;
   let browser;
 
-  before(async () => {
-    site = await serveSite(SITE_DIR);
-    browser = await launchBrowser([], VIEWPORT);
-  });
-
-  after(async () => {
-    await browser?.close();
-    await site?.close();
-  });
+  servedSite((served) => ({ site, browser } = served), VIEWPORT);
 
   const open = () => ViewerPage.open(browser, site.url);
 

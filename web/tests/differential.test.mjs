@@ -7,16 +7,16 @@
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { CASES, TRACKBALL_DRAG } from './cases.mjs';
-import { launchBrowser, ViewerPage } from './support/browser.mjs';
+import { ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { compareFrames } from './support/frames.mjs';
-import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
+import { WORK_DIR } from './support/paths.mjs';
 import { encodePng } from './support/png.mjs';
 import { dragLines } from './support/script.mjs';
-import { serveSite } from './support/server.mjs';
+import { servedSite } from './support/served.mjs';
 
 const slug = (name) => name.replace(/[^a-zA-Z0-9]+/g, '-').replace(/^-|-$/g, '');
 
@@ -24,15 +24,7 @@ describe('the web build against the desktop build', () => {
   let site;
   let browser;
 
-  before(async () => {
-    site = await serveSite(SITE_DIR);
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await site?.close();
-  });
+  servedSite((served) => ({ site, browser } = served));
 
   for (const { name, lines } of CASES) {
     test(name, { timeout: 120000 }, async (t) => {

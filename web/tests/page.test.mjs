@@ -6,14 +6,14 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { TRACKBALL_DRAG } from './cases.mjs';
-import { launchBrowser, ViewerPage } from './support/browser.mjs';
+import { ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
-import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
+import { WORK_DIR } from './support/paths.mjs';
 import { dragLines } from './support/script.mjs';
-import { serveSite } from './support/server.mjs';
+import { servedSite } from './support/served.mjs';
 
 // The one definition of the title, which the C++ of both builds also takes.
 const WINDOW_TITLE = readFileSync(new URL('../../data/window-title.txt', import.meta.url), 'utf8').replace(/\n$/, '');
@@ -22,15 +22,7 @@ describe('the page', () => {
   let site;
   let browser;
 
-  before(async () => {
-    site = await serveSite(SITE_DIR);
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await site?.close();
-  });
+  servedSite((served) => ({ site, browser } = served));
 
   const open = () => ViewerPage.open(browser, site.url);
 

@@ -11,15 +11,15 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { TRACKBALL_DRAG } from './cases.mjs';
-import { launchBrowser, ViewerPage } from './support/browser.mjs';
+import { ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
-import { BUILD_DIR, SITE_DIR, WORK_DIR } from './support/paths.mjs';
+import { BUILD_DIR, WORK_DIR } from './support/paths.mjs';
 import { dragLines, line } from './support/script.mjs';
-import { serveSite } from './support/server.mjs';
+import { servedSite } from './support/served.mjs';
 
 const run = promisify(execFile);
 const OBJECT_KEYS = join(BUILD_DIR, 'tools', 'object-keys');
@@ -202,15 +202,7 @@ describe('the state panel', () => {
   let site;
   let browser;
 
-  before(async () => {
-    site = await serveSite(SITE_DIR);
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await site?.close();
-  });
+  servedSite((served) => ({ site, browser } = served));
 
   test('after each step the modelview is the next dump, marked where it changed, with its operation named',
     { timeout: 180000 }, async () => {

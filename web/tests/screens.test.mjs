@@ -6,15 +6,15 @@
 // outside the window scrolls the page; two fingers zoom.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import { TRACKBALL_DRAG } from './cases.mjs';
-import { launchBrowser, ViewerPage } from './support/browser.mjs';
+import { ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
-import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
+import { WORK_DIR } from './support/paths.mjs';
 import { decodePng } from './support/png.mjs';
 import { dragLines } from './support/script.mjs';
-import { serveSite } from './support/server.mjs';
+import { servedSite } from './support/served.mjs';
 
 const touchScreen = { isMobile: true, hasTouch: true };
 export const SCREENS = [
@@ -93,15 +93,7 @@ describe('the page on every screen', () => {
   let site;
   let browser;
 
-  before(async () => {
-    site = await serveSite(SITE_DIR);
-    browser = await launchBrowser();
-  });
-
-  after(async () => {
-    await browser?.close();
-    await site?.close();
-  });
+  servedSite((served) => ({ site, browser } = served));
 
   for (const screen of SCREENS) {
     test(screen.name, { timeout: 60000 }, async (t) => {
