@@ -105,7 +105,7 @@ std::string XSession::window_title(Window w)
 Window XSession::wait_for_window(const std::string& title, Milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline && !lost_) {
+    while (!lost_) {  // looks once at least, even with no time
         Window root_return;
         Window parent;
         Window* children = nullptr;
@@ -124,9 +124,24 @@ Window XSession::wait_for_window(const std::string& title, Milliseconds timeout)
                 XFree(children);
             }
         }
+        if (Clock::now() >= deadline) {
+            break;
+        }
         std::this_thread::sleep_for(Milliseconds(20));
     }
     return None;
+}
+
+Waited XSession::wait_for_window(const std::string& title, const Patience& patience, Window* found)
+{
+    *found = None;
+    return wait_until(
+        patience,
+        [&] {
+            *found = wait_for_window(title, Milliseconds(0));
+            return *found != None;
+        },
+        [](Milliseconds step) { std::this_thread::sleep_for(step); });
 }
 
 void XSession::window_size(Window w, int& width, int& height)
