@@ -240,7 +240,7 @@ TEST(Drag, EscapeDuringADragExitsAtOnceSilently)
     viewer.x().button_down(1);
     viewer.move_to(340, 220);
     viewer.x().key("Escape");
-    EXPECT_EQ(viewer.viewer().wait_exit(Milliseconds(5000)), 0);
+    EXPECT_EQ(viewer.wait_exit(), 0);
     EXPECT_EQ(viewer.output_after_startup(), "");
 }
 
