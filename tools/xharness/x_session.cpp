@@ -187,6 +187,23 @@ Image XSession::grab(Window w)
     image.width = width;
     image.height = height;
     image.rgb.resize(static_cast<size_t>(width) * height * 3);
+    // The usual layout, 32-bit little-endian pixels with 8-bit channels, is
+    // read directly: XGetPixel a pixel at a time is slow, most of all in
+    // the sanitized build, and the tests read many frames.
+    if (x->bits_per_pixel == 32 && x->byte_order == LSBFirst && x->red_mask == 0xff0000 && x->green_mask == 0x00ff00 &&
+        x->blue_mask == 0x0000ff) {
+        for (int y = 0; y < height; y++) {
+            const auto* row = reinterpret_cast<const uint8_t*>(x->data) + static_cast<size_t>(y) * x->bytes_per_line;
+            uint8_t* out = &image.rgb[3 * static_cast<size_t>(y) * width];
+            for (int col = 0; col < width; col++) {
+                out[3 * col] = row[4 * col + 2];
+                out[3 * col + 1] = row[4 * col + 1];
+                out[3 * col + 2] = row[4 * col];
+            }
+        }
+        XDestroyImage(x);
+        return image;
+    }
     for (int y = 0; y < height; y++) {
         for (int col = 0; col < width; col++) {
             const unsigned long pixel = XGetPixel(x, col, y);
