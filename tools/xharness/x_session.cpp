@@ -195,7 +195,7 @@ Image XSession::grab(Window w)
         for (int y = 0; y < height; y++) {
             const auto* row = reinterpret_cast<const uint8_t*>(x->data) + static_cast<size_t>(y) * x->bytes_per_line;
             uint8_t* out = &image.rgb[3 * static_cast<size_t>(y) * width];
-            for (int col = 0; col < width; col++) {
+            for (size_t col = 0; col < static_cast<size_t>(width); col++) {
                 out[3 * col] = row[4 * col + 2];
                 out[3 * col + 1] = row[4 * col + 1];
                 out[3 * col + 2] = row[4 * col];
