@@ -31,6 +31,7 @@ function(transform_viewer_apply_hardening)
       -Wformat -Werror=format-security
       # Whatever the environment set before, level 2.
       -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
+    get_target_property(type ${target} TYPE)
     if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
       target_link_options(${target} PRIVATE LINKER:-z,relro LINKER:-z,now)
     endif()

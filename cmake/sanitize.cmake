@@ -47,6 +47,7 @@ extern \"C\" int dlclose(void*)
     # Lets a test leave out a check that means nothing under the sanitizers,
     # such as valgrind or a peak memory figure.
     target_compile_definitions(${target} PRIVATE TRANSFORM_VIEWER_SANITIZED=1)
+    get_target_property(type ${target} TYPE)
     if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
       target_link_options(${target} PRIVATE ${flags})
     endif()

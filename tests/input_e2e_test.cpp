@@ -240,7 +240,7 @@ TEST(Drag, EscapeDuringADragExitsAtOnceSilently)
     viewer.x().button_down(1);
     viewer.move_to(340, 220);
     viewer.x().key("Escape");
-    EXPECT_EQ(viewer.viewer().wait_exit(Milliseconds(5000)), 0);
+    EXPECT_EQ(viewer.wait_exit(), 0);
     EXPECT_EQ(viewer.output_after_startup(), "");
 }
 
@@ -257,15 +257,17 @@ template <typename F> void in_one_burst(ViewerSession& viewer, F play)
 }
 
 // The drag played slowly: a frame drawn after the press and after every
-// motion, all while the button is down.
+// motion, all while the button is down. Waiting for the viewer to go idle
+// is waiting for that frame; the picture itself is not needed, and reading
+// it back at every step made the 150-step circle the slowest case.
 void drag_slowly(ViewerSession& viewer, const std::vector<std::pair<int, int>>& path)
 {
     viewer.move_to(path.front().first, path.front().second);
     viewer.x().button_down(1);
-    viewer.frame();
+    viewer.wait_idle();
     for (size_t i = 1; i < path.size(); i++) {
         viewer.move_to(path[i].first, path[i].second);
-        viewer.frame();
+        viewer.wait_idle();
     }
     viewer.x().button_up(1);
 }

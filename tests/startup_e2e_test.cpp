@@ -13,7 +13,7 @@ namespace {
 TEST(StartUp, PrintsExactlyTheBaseViewDumpThenQuitsCleanly)
 {
     ViewerSession viewer;
-    viewer.viewer().drain(Milliseconds(300));
+    viewer.wait_idle();  // anything more would have come by now
     EXPECT_EQ(viewer.viewer().stdout_text(), STARTUP_DUMP);
     EXPECT_EQ(viewer.quit(), 0);
     EXPECT_EQ(viewer.viewer().stdout_text(), STARTUP_DUMP);  // Escape prints nothing
@@ -41,9 +41,13 @@ TEST(StartUp, CommandLineGoesToGlut)
     xharness::XvfbServer server;
     xharness::ChildProcess viewer({VIEWER_PATH, "-display", server.display()}, {"DISPLAY=:nowhere"});
     xharness::XSession x(server.display());
-    const xharness::Window window = x.wait_for_window(WINDOW_TITLE, Milliseconds(10000));
-    ASSERT_NE(window, 0u) << viewer.stderr_text();
-    viewer.read_stdout_until_size(STARTUP_DUMP.size(), Milliseconds(5000));
+    xharness::Patience patience;
+    patience.workers = {viewer.pid(), server.pid()};
+    xharness::Window window = 0;
+    const xharness::Waited shown = x.wait_for_window(WINDOW_TITLE, patience, &window);
+    ASSERT_TRUE(shown) << "no window " << shown.describe() << "; stderr: " << viewer.stderr_text();
+    const xharness::Waited dumped = viewer.read_stdout_until_size(STARTUP_DUMP.size(), patience);
+    EXPECT_TRUE(dumped) << "no start-up dump " << dumped.describe();
     EXPECT_EQ(viewer.stdout_text(), STARTUP_DUMP);
 }
 

@@ -42,7 +42,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -122,15 +121,18 @@ class Player {
                                       std::vector<std::string>{"DISPLAY=" + server_.display(), "LC_ALL=C"}),
           x_(server_.display())
     {
-        window_ = x_.wait_for_window(WINDOW_TITLE, Milliseconds(10000));
-        if (window_ == 0) {
-            throw std::runtime_error("no viewer window appeared; stderr: " + program_.stderr_text());
+        const xharness::Waited shown = x_.wait_for_window(WINDOW_TITLE, patience(), &window_);
+        if (!shown) {
+            throw std::runtime_error("no viewer window appeared " + shown.describe() +
+                                     "; stderr: " + program_.stderr_text());
         }
         x_.focus(window_);
-        if (!program_.wait_for_stdout(DUMP_END, Milliseconds(5000))) {
-            throw std::runtime_error("the viewer printed no start-up dump");
+        const xharness::Waited dumped = program_.wait_for_stdout(DUMP_END, patience());
+        if (!dumped) {
+            throw std::runtime_error("the viewer printed no start-up dump " + dumped.describe() + "; stdout: '" +
+                                     program_.stdout_text() + "'; stderr: " + program_.stderr_text());
         }
-        x_.grab_settled(window_, Milliseconds(5000));
+        frame();
     }
 
     void run(const Command& c)
@@ -195,9 +197,15 @@ class Player {
     void finish()
     {
         std::string status;
-        const int wait_status = sent_escape_ ? program_.wait_exit(Milliseconds(5000)) : -1;
+        int wait_status = -1;
+        if (sent_escape_) {
+            const xharness::Waited ended = program_.wait_exit(patience(), &wait_status);
+            if (!ended) {
+                std::cerr << "play-desktop: the viewer did not end after Escape " << ended.describe() << "\n";
+            }
+        }
         if (wait_status == -1) {
-            program_.drain(Milliseconds(300));
+            wait_idle();  // all it had to print is printed
             program_.kill_now();
             status = "running";
         } else if (WIFEXITED(wait_status)) {
@@ -214,57 +222,37 @@ class Player {
   private:
     void move_to(int x, int y) { x_.move_pointer_in(window_, x, y); }
 
-    // The window once the viewer has handled all input sent so far and drawn
-    // what it asked for. A settled picture alone is not enough on a loaded
-    // machine: a viewer not yet scheduled shows the old frame steadily. So
-    // first wait until it is idle: asleep (not runnable) and using no CPU
-    // time over a few short spells. freeglut sleeps only when no event is
-    // queued and no redisplay is pending.
-    xharness::Image frame()
+    // The viewer and its X server, whose work the player's waits follow
+    // instead of a fixed time: they give up only once both have sat idle.
+    xharness::Patience patience() const
     {
-        const auto deadline = std::chrono::steady_clock::now() + Milliseconds(5000);
-        int quiet = 0;
-        long long last = -1;
-        while (quiet < 3 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(Milliseconds(20));
-            char state = 'R';
-            const long long used = cpu_ticks(state);
-            if (used < 0 || state == 'Z') {
-                return {};  // the viewer has ended: no window to show
-            }
-            quiet = (state != 'R' && used == last) ? quiet + 1 : 0;
-            last = used;
-        }
-        return x_.grab_settled(window_, Milliseconds(5000));
+        xharness::Patience p;
+        p.workers = {program_.pid(), server_.pid()};
+        return p;
     }
 
-    // The viewer's user and system CPU time (clock ticks, all threads) and
-    // its state letter, from /proc; -1 when it cannot be read.
-    long long cpu_ticks(char& state)
+    // Until the viewer has handled all input sent so far and drawn what it
+    // asked for: it and its server idle, asleep and using no CPU time over
+    // a few short spells (freeglut sleeps only when no event is queued and
+    // no redisplay is pending).
+    void wait_idle()
     {
-        std::ifstream in("/proc/" + std::to_string(program_.pid()) + "/stat");
-        std::string text;
-        std::getline(in, text);
-        // Fields after the command name, which is in parentheses and may
-        // hold spaces: state is the first, utime and stime the 12th and 13th.
-        const size_t close = text.rfind(')');
-        if (close == std::string::npos) {
-            return -1;
+        const xharness::Waited waited = program_.wait_idle(patience());
+        if (!waited) {
+            throw std::runtime_error("the viewer never went idle " + waited.describe());
         }
-        std::istringstream fields(text.substr(close + 2));
-        std::string field;
-        long long utime = 0;
-        long long stime = 0;
-        for (int i = 1; fields >> field && i <= 13; i++) {
-            if (i == 1) {
-                state = field[0];
-            } else if (i == 12) {
-                utime = std::stoll(field);
-            } else if (i == 13) {
-                stime = std::stoll(field);
-            }
+    }
+
+    // The window once everything sent has been drawn. A settled picture
+    // alone is not enough on a loaded machine: a viewer not yet scheduled
+    // shows the old frame steadily.
+    xharness::Image frame()
+    {
+        wait_idle();
+        if (!program_.running()) {
+            return {};  // the viewer has ended: no window to show
         }
-        return utime + stime;
+        return x_.grab_settled(window_, Milliseconds(5000));
     }
 
     void write_file(const std::string& name, const std::string& bytes)

@@ -5,12 +5,13 @@
 #include "viewer_session.h"
 
 #include <fcntl.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -97,11 +98,19 @@ TEST_P(NoDisplay, GlutReportsItAndTheViewerExitsAtOnce)
 
     const auto start = Clock::now();
     xharness::ChildProcess viewer(command, env);
-    const int status = viewer.wait_exit(Milliseconds(5000));
+    // At once: it must not sit waiting, asleep with nothing to do, nor
+    // spend more than a little CPU time; on a loaded machine the wall time
+    // it takes says little.
+    xharness::Patience patience;
+    patience.workers = {viewer.pid()};
+    patience.idle = Milliseconds(2000);
+    patience.limit = Milliseconds(60000);
+    int status = -1;
+    const xharness::Waited waited = viewer.wait_exit(patience, &status);
     const long took = elapsed_ms(start);
 
-    ASSERT_NE(status, -1) << "still running after 5 s; stderr: " << viewer.stderr_text();
-    EXPECT_LT(took, 5000);
+    ASSERT_TRUE(waited) << "still running " << waited.describe() << "; stderr: " << viewer.stderr_text();
+    EXPECT_LT(waited.cpu_ms, 2000) << "CPU time used before the exit";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; stderr: " << viewer.stderr_text();
     EXPECT_NE(WEXITSTATUS(status), 0);
     EXPECT_EQ(viewer.stdout_text(), "");
@@ -135,8 +144,18 @@ TEST(ServerLoss, ViewerExitsSoonNonZeroAndWithoutSpinningWhenTheServerDiesMidDra
     session.server().kill_now();
 
     // Watch it until it is a zombie: its CPU time is still readable then.
+    // It must neither hang, asleep with nothing to do, nor spin: on a
+    // loaded machine the wall time it takes says little, so what counts is
+    // how long it sits idle and how much CPU time it burns. An orderly exit
+    // takes a few milliseconds of CPU, or, under ASan, a few hundred of leak
+    // checking.
+    constexpr long IDLE_LIMIT_MS = 2000;
+    constexpr long CPU_LIMIT_MS = 1500;
+    xharness::ProcessWatch watch({pid});  // with the leak checker, a process of its own
     long cpu_after = cpu_before;
-    while (elapsed_ms(killed) < 3000) {
+    auto last_busy = Clock::now();
+    while (elapsed_ms(last_busy) < IDLE_LIMIT_MS && cpu_after - cpu_before <= CPU_LIMIT_MS &&
+           elapsed_ms(killed) < 60000) {
         const char state = process_state(pid);
         const long cpu = cpu_time_ms(pid);
         if (cpu >= 0) {
@@ -145,19 +164,20 @@ TEST(ServerLoss, ViewerExitsSoonNonZeroAndWithoutSpinningWhenTheServerDiesMidDra
         if (state == 'Z' || state == 0) {
             break;
         }
+        if (watch.busy()) {
+            last_busy = Clock::now();
+        }
         std::this_thread::sleep_for(Milliseconds(5));
     }
     const long took = elapsed_ms(killed);
+    const long idle = elapsed_ms(last_busy);
     const int status = session.viewer().wait_exit(Milliseconds(100));
-
-    ASSERT_NE(status, -1) << "still running " << took << " ms after the server died";
-    EXPECT_LT(took, 3000);
-    EXPECT_NE(status, 0) << "exited cleanly as if nothing had happened";
-    // Spinning would burn about as much CPU time as passed. An orderly exit
-    // takes a small part of it, or, under ASan, a few hundred milliseconds
-    // of leak checking on a loaded machine: allow whichever is larger.
     const long cpu_used = cpu_after - cpu_before;
-    EXPECT_LT(cpu_used, std::max(took / 2, 1000L)) << "CPU " << cpu_used << " ms in " << took << " ms";
+
+    ASSERT_NE(status, -1) << "still running " << took << " ms after the server died, " << cpu_used
+                          << " ms of CPU used, idle for the last " << idle << " ms";
+    EXPECT_NE(status, 0) << "exited cleanly as if nothing had happened";
+    EXPECT_LT(cpu_used, CPU_LIMIT_MS) << "CPU " << cpu_used << " ms in " << took << " ms";
     RecordProperty("exit_ms", std::to_string(took));
     RecordProperty("cpu_ms", std::to_string(cpu_used));
     std::printf("server killed mid-drag: exit after %ld ms, %ld ms CPU, status %s %d; stderr:\n%s\n", took, cpu_used,
@@ -203,6 +223,78 @@ TEST(ServerLoss, HarnessSessionOutlivesItsServer)
         EXPECT_TRUE(y.connected()) << c.name;
         EXPECT_FALSE(y.grab(y.root()).rgb.empty()) << c.name;
     }
+}
+
+// The harness's waits follow the work of the processes they name: they
+// outlast a worker that keeps busy past the idle time, give up soon on one
+// that sits idle (asleep, or stopped as a hung viewer would be) or has
+// ended, and say what they saw.
+TEST(Waits, FollowTheWorkersAndSayWhyTheyGaveUp)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> worker;
+        bool stop;           // SIGSTOP the worker first
+        long done_after_ms;  // when the awaited thing comes; -1 never
+        bool ok;
+        const char* description;  // in describe() when it gives up
+    } cases[] = {
+        {"busy past the idle time", {"sh", "-c", "while :; do :; done"}, false, 4500, true, ""},
+        {"asleep", {"sleep", "60"}, false, -1, false, "then sat idle for"},
+        {"stopped", {"sh", "-c", "while :; do :; done"}, true, -1, false, "then sat idle for"},
+        {"ended", {"true"}, false, -1, false, "then had all ended"},
+    };
+    for (const Case& c : cases) {
+        xharness::ChildProcess worker(c.worker, {});
+        if (c.stop) {
+            kill(worker.pid(), SIGSTOP);
+        }
+        xharness::Patience patience;
+        patience.workers = {worker.pid()};
+        patience.idle = Milliseconds(3000);
+        const auto start = Clock::now();
+        const xharness::Waited waited = xharness::wait_until(
+            patience, [&] { return c.done_after_ms >= 0 && elapsed_ms(start) >= c.done_after_ms; },
+            [&](Milliseconds step) {
+                worker.pass(step);
+                worker.running();  // reaps an ended worker, as a wait for its exit would
+            });
+        EXPECT_EQ(waited.ok, c.ok) << c.name << ": " << waited.describe();
+        if (!c.ok) {
+            EXPECT_NE(waited.describe().find(c.description), std::string::npos) << c.name << ": " << waited.describe();
+            // Soon after the idle time, not at the limit.
+            EXPECT_LT(waited.took.count(), 30000) << c.name << ": " << waited.describe();
+        }
+        if (c.stop) {
+            kill(worker.pid(), SIGCONT);
+        }
+    }
+}
+
+// A viewer that stops answering (here held with SIGSTOP): the wait for its
+// dump gives up once it and its server have sat idle, and the failure says
+// what was awaited, for how long, and what came.
+TEST(Waits, ADumpThatDoesNotComeIsReportedWithWhatCame)
+{
+    ViewerRun run;
+    kill(run.viewer().pid(), SIGSTOP);
+    ::testing::TestPartResultArray failures;
+    std::string dump;
+    {
+        const ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        dump = run.dump_matrix();
+    }
+    kill(run.viewer().pid(), SIGCONT);
+    EXPECT_EQ(dump, "");
+    ASSERT_EQ(failures.size(), 1);
+    const std::string message = failures.GetTestPartResult(0).message();
+    EXPECT_NE(message.find("no dump came for `m` after "), std::string::npos) << message;
+    EXPECT_NE(message.find("then sat idle for"), std::string::npos) << message;
+    EXPECT_NE(message.find("output since the key: ''"), std::string::npos) << message;
+    // Let go, it answers: the queued `m`, or the next one.
+    EXPECT_EQ(check_dump(run.dump_matrix()), "");
+    std::printf("a dump that did not come: %s\n", message.c_str());
 }
 
 // A screen much larger than the window, which is placed in the middle, so

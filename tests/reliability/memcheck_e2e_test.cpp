@@ -129,7 +129,10 @@ TEST(Memcheck, ShortSessionLeaksNothingOfItsOwn)
                       // Names code that the GL stack unloads before the leak
                       // check runs.
                       "--keep-debuginfo=yes", "--num-callers=40", "--xml=yes", "--xml-file=" + xml_path};
-    launch.start_timeout = Milliseconds(120000);  // valgrind starts Mesa and LLVM slowly
+    // Mesa's simpler software rasteriser: llvmpipe compiles its shaders with
+    // LLVM, which under valgrind costs some 25 s of CPU time against 7 s.
+    // The driver is a library, outside what this test judges.
+    launch.env = {"GALLIUM_DRIVER=softpipe"};
     {
         ViewerRun run(launch);
         run.pointer_at(320, 240);
@@ -154,8 +157,10 @@ TEST(Memcheck, ShortSessionLeaksNothingOfItsOwn)
         run.x().key("Up");
         run.x().key("s");  // S: filled again
         run.x().key_up("Shift_L");
-        ASSERT_EQ(check_dump(run.dump_matrix(Milliseconds(60000))), "");
-        ASSERT_EQ(run.quit(Milliseconds(120000)), 0) << run.viewer().stderr_text();
+        // valgrind is slow to start Mesa and LLVM and to check for leaks at
+        // the end; the waits follow its work.
+        ASSERT_EQ(check_dump(run.dump_matrix()), "");
+        ASSERT_EQ(run.quit(), 0) << run.viewer().stderr_text();
     }
 
     std::ifstream file(xml_path);

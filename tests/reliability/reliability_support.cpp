@@ -4,6 +4,9 @@
 #include "dump.h"
 #include "viewer_session.h"
 
+// GoogleTest before Xlib, whose macros (None, Bool) break its templates.
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -19,18 +22,28 @@ ViewerRun::ViewerRun(const Launch& launch)
     server_ = std::make_unique<xharness::XvfbServer>(launch.screen);
     std::vector<std::string> command = launch.wrapper;
     command.push_back(VIEWER_PATH);
-    viewer_ =
-        std::make_unique<xharness::ChildProcess>(command, std::vector<std::string>{"DISPLAY=" + server_->display()});
+    std::vector<std::string> env = {"DISPLAY=" + server_->display()};
+    env.insert(env.end(), launch.env.begin(), launch.env.end());
+    viewer_ = std::make_unique<xharness::ChildProcess>(command, env);
     x_ = std::make_unique<xharness::XSession>(server_->display());
-    window_ = x_->wait_for_window(WINDOW_TITLE, launch.start_timeout);
-    if (window_ == 0) {
-        throw std::runtime_error("no viewer window appeared; stderr: " + viewer_->stderr_text());
+    const xharness::Waited shown = x_->wait_for_window(WINDOW_TITLE, patience(), &window_);
+    if (!shown) {
+        throw std::runtime_error("no viewer window appeared " + shown.describe() +
+                                 "; stderr: " + viewer_->stderr_text());
     }
     x_->focus(window_);
-    viewer_->read_stdout_until_size(STARTUP_DUMP.size(), launch.start_timeout);
+    const xharness::Waited dumped = viewer_->read_stdout_until_size(STARTUP_DUMP.size(), patience());
     if (viewer_->stdout_text() != STARTUP_DUMP) {
-        throw std::runtime_error("unexpected start-up output: " + viewer_->stdout_text());
+        throw std::runtime_error("unexpected start-up output " + dumped.describe() + ": '" + viewer_->stdout_text() +
+                                 "'; stderr: " + viewer_->stderr_text());
     }
+}
+
+xharness::Patience ViewerRun::patience() const
+{
+    xharness::Patience p;
+    p.workers = {viewer_->pid(), server_->pid()};
+    return p;
 }
 
 void ViewerRun::place(int x, int y, int width, int height)
@@ -47,13 +60,16 @@ void ViewerRun::pointer_at(int x, int y)
     x_->move_pointer_in(window_, x, y);
 }
 
-std::string ViewerRun::dump_matrix(Milliseconds timeout)
+std::string ViewerRun::dump_matrix()
 {
     const size_t from = viewer_->stdout_text().size();
     x_->key("m");
     // A dump is four lines of four values, then a blank line.
     const std::string end_mark = "\t\t\n\n";
-    if (!viewer_->wait_for_stdout(end_mark, timeout, from)) {
+    const xharness::Waited waited = viewer_->wait_for_stdout(end_mark, patience(), from);
+    if (!waited) {
+        ADD_FAILURE() << "no dump came for `m` " << waited.describe() << "; output since the key: '"
+                      << viewer_->stdout_text().substr(from) << "'; stderr: " << viewer_->stderr_text();
         return std::string();
     }
     const std::string& out = viewer_->stdout_text();
@@ -68,10 +84,15 @@ std::string ViewerRun::dump_matrix(Milliseconds timeout)
     return out.substr(begin, end - begin);
 }
 
-int ViewerRun::quit(Milliseconds timeout)
+int ViewerRun::quit()
 {
     x_->key("Escape");
-    return viewer_->wait_exit(timeout);
+    int status = -1;
+    const xharness::Waited waited = viewer_->wait_exit(patience(), &status);
+    if (!waited) {
+        ADD_FAILURE() << "the viewer did not end after Escape " << waited.describe();
+    }
+    return status;
 }
 
 double orthonormality_error(const float m[16])

@@ -20,11 +20,17 @@ using xharness::Milliseconds;
 struct Launch {
     std::string screen = "1280x1024x24";  // Xvfb's -screen 0 argument
     std::vector<std::string> wrapper;     // a program (and its options) that runs the viewer
-    Milliseconds start_timeout{10000};    // until the window shows and the start-up dump is read
+    std::vector<std::string> env;         // changes to its environment, as ChildProcess takes them
 };
 
 // The viewer on its own Xvfb, its window found and focused and its start-up
 // dump read. Everything is ended when the object goes.
+//
+// Its waits follow the work of the viewer and its X server, not a fixed
+// time (see xharness::Patience): a huge window drawn in software, or a
+// viewer under valgrind, on a loaded machine is slow, not stuck. A wait
+// that gives up adds a test failure saying what it waited for, how long
+// and what came.
 class ViewerRun {
   public:
     explicit ViewerRun(const Launch& launch = Launch());
@@ -40,9 +46,12 @@ class ViewerRun {
     // The pointer at window pixel (x, y), clamped by X to the screen.
     void pointer_at(int x, int y);
     // Sends `m` and returns the dump it prints (empty if none comes).
-    std::string dump_matrix(Milliseconds timeout = Milliseconds(5000));
-    // Sends Escape and returns the wait status (-1 on time-out).
-    int quit(Milliseconds timeout = Milliseconds(5000));
+    std::string dump_matrix();
+    // Sends Escape and returns the wait status (-1 if it does not end).
+    int quit();
+
+    // The viewer and its server as the workers of a wait.
+    xharness::Patience patience() const;
 
   private:
     std::unique_ptr<xharness::XvfbServer> server_;

@@ -23,13 +23,34 @@ ViewerSession::ViewerSession(const std::vector<std::string>& args, const std::ve
     environment.insert(environment.end(), env.begin(), env.end());
     viewer_ = std::make_unique<xharness::ChildProcess>(command, environment, output);
     x_ = std::make_unique<xharness::XSession>(server_->display());
-    window_ = x_->wait_for_window(WINDOW_TITLE, Milliseconds(10000));
-    if (window_ == 0) {
-        throw std::runtime_error("no viewer window appeared; stderr: " + viewer_->stderr_text());
+    const xharness::Waited shown = x_->wait_for_window(WINDOW_TITLE, patience(), &window_);
+    if (!shown) {
+        throw std::runtime_error("no viewer window appeared " + shown.describe() +
+                                 "; stderr: " + viewer_->stderr_text());
     }
     x_->focus(window_);
-    viewer_->read_stdout_until_size(STARTUP_DUMP.size(), Milliseconds(5000));
-    x_->grab_settled(window_, Milliseconds(5000));
+    const xharness::Waited dumped = viewer_->read_stdout_until_size(STARTUP_DUMP.size(), patience());
+    if (!dumped) {
+        throw std::runtime_error("no start-up dump came " + dumped.describe() + "; stdout: '" + viewer_->stdout_text() +
+                                 "'; stderr: " + viewer_->stderr_text());
+    }
+    frame();
+}
+
+xharness::Patience ViewerSession::patience(Milliseconds idle) const
+{
+    xharness::Patience p;
+    p.workers = {viewer_->pid(), server_->pid()};
+    p.idle = idle;
+    return p;
+}
+
+void ViewerSession::wait_idle()
+{
+    const xharness::Waited waited = viewer_->wait_idle(patience());
+    if (!waited && !waited.ended) {
+        ADD_FAILURE() << "the viewer never went idle " << waited.describe();
+    }
 }
 
 std::string ViewerSession::output_after_startup() const
@@ -38,10 +59,20 @@ std::string ViewerSession::output_after_startup() const
     return out.size() > STARTUP_DUMP.size() ? out.substr(STARTUP_DUMP.size()) : std::string();
 }
 
-std::string ViewerSession::expect_output(const std::string& expected, Milliseconds timeout)
+std::string ViewerSession::wait_output(size_t bytes)
 {
-    viewer_->read_stdout_until_size(STARTUP_DUMP.size() + expected.size(), timeout);
-    viewer_->drain(Milliseconds(150));
+    const xharness::Waited waited = viewer_->read_stdout_until_size(STARTUP_DUMP.size() + bytes, patience());
+    if (!waited) {
+        ADD_FAILURE() << "waited for " << bytes << " bytes of output after the start-up dump " << waited.describe()
+                      << "; came: '" << output_after_startup() << "'";
+    }
+    return output_after_startup();
+}
+
+std::string ViewerSession::expect_output(const std::string& expected)
+{
+    wait_output(expected.size());
+    wait_idle();
     return output_after_startup();
 }
 
@@ -67,13 +98,15 @@ std::string ViewerSession::dump_matrix()
     // print one. Output of earlier input may still be on its way, so look
     // for the next dump, not for what follows the output read so far.
     const size_t before = count_dumps(viewer_->stdout_text());
+    const size_t from = viewer_->stdout_text().size();
     x_->key("m");
-    const auto deadline = std::chrono::steady_clock::now() + Milliseconds(5000);
-    while (count_dumps(viewer_->stdout_text()) <= before) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return std::string();
-        }
-        viewer_->drain(Milliseconds(20));
+    const xharness::Waited waited = xharness::wait_until(
+        patience(), [&] { return count_dumps(viewer_->stdout_text()) > before; },
+        [this](Milliseconds step) { viewer_->pass(step); });
+    if (!waited) {
+        ADD_FAILURE() << "no dump came for `m` " << waited.describe() << "; output since the key: '"
+                      << viewer_->stdout_text().substr(from) << "'; stderr: " << viewer_->stderr_text();
+        return std::string();
     }
     const std::string& out = viewer_->stdout_text();
     const size_t end = out.rfind(DUMP_END) + DUMP_END.size();
@@ -143,13 +176,27 @@ void ViewerSession::drag(const std::vector<std::pair<int, int>>& path, const std
 
 xharness::Image ViewerSession::frame()
 {
+    // A settled picture alone is not enough on a loaded machine: a viewer
+    // not yet scheduled shows the old frame steadily.
+    wait_idle();
     return x_->grab_settled(window_, Milliseconds(5000));
 }
 
 int ViewerSession::quit()
 {
     x_->key("Escape");
-    return viewer_->wait_exit(Milliseconds(5000));
+    return wait_exit();
+}
+
+int ViewerSession::wait_exit()
+{
+    int status = -1;
+    const xharness::Waited waited = viewer_->wait_exit(patience(), &status);
+    if (!waited) {
+        ADD_FAILURE() << "the viewer did not end " << waited.describe();
+        return -1;
+    }
+    return status;
 }
 
 }  // namespace viewer_test

@@ -31,15 +31,25 @@ class ViewerSession {
     xharness::XSession& x() { return *x_; }
     xharness::Window window() const { return window_; }
 
+    // Every wait of a session follows the work of the viewer and its X
+    // server rather than a fixed time: it gives up only once both have sat
+    // idle for `idle` (or after Patience's limit), and then adds a test
+    // failure saying what it waited for, how long, and what came.
+    xharness::Patience patience(Milliseconds idle = Milliseconds(3000)) const;
+    // Waits until the viewer and its server have nothing left to do: all
+    // input sent so far handled and drawn.
+    void wait_idle();
+
     // Everything printed after the start-up dump.
     std::string output_after_startup() const;
     // Waits until at least `bytes` more bytes than the start-up dump arrived.
-    std::string wait_output(size_t bytes, Milliseconds timeout = Milliseconds(5000));
-    // Waits for exactly `expected` after the start-up dump (and a little
-    // longer, so that extra bytes would show), and returns what came.
-    std::string expect_output(const std::string& expected, Milliseconds timeout = Milliseconds(5000));
-    // Sends `m` and returns the dump it prints. Since X delivers events in
-    // order, every input sent before has been handled by then.
+    std::string wait_output(size_t bytes);
+    // Waits for exactly `expected` after the start-up dump, then until the
+    // viewer is idle, so that extra bytes would show; returns what came.
+    std::string expect_output(const std::string& expected);
+    // Sends `m` and returns the dump it prints ("" if none comes). Since X
+    // delivers events in order, every input sent before has been handled
+    // by then.
     std::string dump_matrix();
 
     // Pointer position in window pixels.
@@ -54,11 +64,13 @@ class ViewerSession {
     // Nothing waits for a frame: the viewer draws when it gets to it.
     void drag(const std::vector<std::pair<int, int>>& path, const std::vector<std::string>& modifiers = {});
 
-    // Image after the window has settled.
+    // The window once the viewer has drawn all input sent so far.
     xharness::Image frame();
 
-    // Sends Escape and returns the exit status (-1 on time-out).
+    // Sends Escape and returns the exit status (-1 if it does not end).
     int quit();
+    // Waits for the viewer to end and returns its status (-1 if it does not).
+    int wait_exit();
 
   private:
     std::unique_ptr<xharness::XvfbServer> server_;

@@ -2,6 +2,7 @@
 // pseudo-terminal), read without blocking the test.
 #include "xharness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,10 +11,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace xharness {
 
@@ -36,7 +42,197 @@ void open_raw_terminal(int fds[2])
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
 }
 
+// A process's (or thread's) state letter and its user plus system CPU
+// time in clock ticks, from a /proc/.../stat file; false if unreadable. The
+// command name in parentheses may hold spaces: the state comes after it.
+bool read_stat(const std::string& path, char& state, long long& ticks)
+{
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) {
+        return false;
+    }
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    long long utime = 0;
+    long long stime = 0;
+    // Field 3 is the state; 14 and 15 are utime and stime.
+    for (int i = 3; i <= 15 && fields >> field; i++) {
+        if (i == 3) {
+            state = field[0];
+        } else if (i == 14) {
+            utime = std::stoll(field);
+        } else if (i == 15) {
+            stime = std::stoll(field);
+        }
+    }
+    ticks = utime + stime;
+    return true;
+}
+
+std::string seconds(Milliseconds ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms.count()) / 1000.0);
+    return text;
+}
+
+Milliseconds since(Clock::time_point start)
+{
+    return std::chrono::duration_cast<Milliseconds>(Clock::now() - start);
+}
+
+// Samples between two looks at the workers while waiting.
+constexpr Milliseconds STEP(20);
+// Samples in a row with nothing going on, for a wait until idle.
+constexpr int QUIET_SAMPLES = 3;
+
 }  // namespace
+
+std::string Waited::describe() const
+{
+    std::string text =
+        "after " + seconds(took) + ", in which the workers used " + seconds(Milliseconds(cpu_ms)) + " of CPU time";
+    if (ended) {
+        return text + ", then had all ended";
+    }
+    if (at_limit) {
+        return text + ", still busy at the limit";
+    }
+    return text + ", then sat idle for " + seconds(idle);
+}
+
+ProcessWatch::ProcessWatch(std::vector<pid_t> pids) : pids_(std::move(pids))
+{
+    ticks_per_second_ = sysconf(_SC_CLK_TCK);
+    busy();
+    used_ticks_ = 0;
+}
+
+bool ProcessWatch::sample(pid_t pid, std::map<pid_t, long long>& ticks, int depth) const
+{
+    const std::string dir = "/proc/" + std::to_string(pid);
+    char state = 0;
+    long long own = 0;
+    if (!read_stat(dir + "/stat", state, own) || state == 'Z' || state == 'X') {
+        return false;  // gone, or ended and not yet reaped
+    }
+    ticks[pid] = own;  // the process's stat counts every thread's time
+    bool runnable = false;
+    DIR* tasks = opendir((dir + "/task").c_str());
+    if (tasks == nullptr) {
+        return false;
+    }
+    std::vector<pid_t> children;
+    while (const dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        // The main thread may wait on a worker thread: look at each.
+        const std::string task = dir + "/task/" + entry->d_name;
+        char thread_state = 0;
+        long long thread_ticks = 0;
+        if (read_stat(task + "/stat", thread_state, thread_ticks) && (thread_state == 'R' || thread_state == 'D')) {
+            runnable = true;
+        }
+        std::ifstream list(task + "/children");
+        for (pid_t child; list >> child;) {
+            children.push_back(child);
+        }
+    }
+    closedir(tasks);
+    if (depth < 4) {
+        for (const pid_t child : children) {
+            runnable = sample(child, ticks, depth + 1) || runnable;
+        }
+    }
+    return runnable;
+}
+
+bool ProcessWatch::busy()
+{
+    std::map<pid_t, long long> ticks;
+    bool runnable = false;
+    for (const pid_t pid : pids_) {
+        runnable = sample(pid, ticks, 0) || runnable;
+    }
+    // Time used since the last sample by the processes seen both times, and
+    // all of a new one's.
+    long long used = 0;
+    for (const auto& [pid, now] : ticks) {
+        const auto before = ticks_.find(pid);
+        used += std::max(0LL, now - (before == ticks_.end() ? 0 : before->second));
+    }
+    used_ticks_ += used;
+    ticks_ = std::move(ticks);
+    ended_ = true;
+    for (const pid_t pid : pids_) {
+        ended_ = ended_ && ticks_.count(pid) == 0;
+    }
+    return runnable || used > 0;
+}
+
+Waited wait_until(const Patience& patience, const std::function<bool()>& done,
+                  const std::function<void(Milliseconds)>& pass)
+{
+    const auto start = Clock::now();
+    ProcessWatch watch(patience.workers);
+    auto last_busy = start;
+    Waited waited;
+    while (true) {
+        if (done()) {
+            waited.ok = true;
+            break;
+        }
+        if (watch.all_ended()) {
+            // What they wrote before they ended may still be in a pipe.
+            for (int look = 0; look < 25 && !done(); look++) {
+                pass(STEP);
+            }
+            waited.ok = done();
+            waited.ended = !waited.ok;
+            break;
+        }
+        if (since(start) >= patience.limit) {
+            waited.at_limit = true;
+            break;
+        }
+        if (since(last_busy) >= patience.idle) {
+            break;
+        }
+        pass(STEP);
+        if (watch.busy()) {
+            last_busy = Clock::now();
+        }
+    }
+    waited.took = since(start);
+    waited.idle = since(last_busy);
+    waited.cpu_ms = watch.cpu_ms();
+    return waited;
+}
+
+Waited wait_idle(const Patience& patience, const std::function<void(Milliseconds)>& pass)
+{
+    const auto start = Clock::now();
+    ProcessWatch watch(patience.workers);
+    int quiet = 0;
+    Waited waited;
+    while (quiet < QUIET_SAMPLES && !watch.all_ended()) {
+        if (since(start) >= patience.limit) {
+            waited.at_limit = true;
+            break;
+        }
+        pass(STEP);
+        quiet = watch.busy() ? 0 : quiet + 1;
+    }
+    waited.ok = !waited.at_limit;
+    waited.ended = watch.all_ended();
+    waited.took = since(start);
+    waited.cpu_ms = watch.cpu_ms();
+    return waited;
+}
 
 pid_t fork_tied_to_parent()
 {
@@ -188,6 +384,51 @@ int ChildProcess::wait_exit(Milliseconds timeout)
         pump(Milliseconds(10));
     }
     return status_;
+}
+
+void ChildProcess::pass(Milliseconds step)
+{
+    if (out_fd_ < 0 && err_fd_ < 0) {
+        std::this_thread::sleep_for(step);
+    } else {
+        pump(step);
+    }
+}
+
+Waited ChildProcess::read_stdout_until_size(size_t bytes, const Patience& patience)
+{
+    return wait_until(
+        patience, [&] { return out_.size() >= bytes; }, [this](Milliseconds step) { pass(step); });
+}
+
+Waited ChildProcess::wait_for_stdout(const std::string& needle, const Patience& patience, size_t from)
+{
+    return wait_until(
+        patience, [&] { return out_.size() >= from && out_.find(needle, from) != std::string::npos; },
+        [this](Milliseconds step) { pass(step); });
+}
+
+Waited ChildProcess::wait_idle(const Patience& patience)
+{
+    return xharness::wait_idle(patience, [this](Milliseconds step) { pass(step); });
+}
+
+Waited ChildProcess::wait_exit(const Patience& patience, int* status)
+{
+    const auto ended = [this] {
+        if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) {
+            reaped_ = true;
+        }
+        return reaped_;
+    };
+    Waited waited = wait_until(patience, ended, [this](Milliseconds step) { pass(step); });
+    if (waited) {
+        wait_exit(Milliseconds(0));  // reads what is left in the pipes
+        if (status != nullptr) {
+            *status = status_;
+        }
+    }
+    return waited;
 }
 
 bool ChildProcess::running()

@@ -105,7 +105,7 @@ std::string XSession::window_title(Window w)
 Window XSession::wait_for_window(const std::string& title, Milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline && !lost_) {
+    while (!lost_) {  // looks once at least, even with no time
         Window root_return;
         Window parent;
         Window* children = nullptr;
@@ -124,9 +124,24 @@ Window XSession::wait_for_window(const std::string& title, Milliseconds timeout)
                 XFree(children);
             }
         }
+        if (Clock::now() >= deadline) {
+            break;
+        }
         std::this_thread::sleep_for(Milliseconds(20));
     }
     return None;
+}
+
+Waited XSession::wait_for_window(const std::string& title, const Patience& patience, Window* found)
+{
+    *found = None;
+    return wait_until(
+        patience,
+        [&] {
+            *found = wait_for_window(title, Milliseconds(0));
+            return *found != None;
+        },
+        [](Milliseconds step) { std::this_thread::sleep_for(step); });
 }
 
 void XSession::window_size(Window w, int& width, int& height)
@@ -172,6 +187,23 @@ Image XSession::grab(Window w)
     image.width = width;
     image.height = height;
     image.rgb.resize(static_cast<size_t>(width) * height * 3);
+    // The usual layout, 32-bit little-endian pixels with 8-bit channels, is
+    // read directly: XGetPixel a pixel at a time is slow, most of all in
+    // the sanitized build, and the tests read many frames.
+    if (x->bits_per_pixel == 32 && x->byte_order == LSBFirst && x->red_mask == 0xff0000 && x->green_mask == 0x00ff00 &&
+        x->blue_mask == 0x0000ff) {
+        for (int y = 0; y < height; y++) {
+            const auto* row = reinterpret_cast<const uint8_t*>(x->data) + static_cast<size_t>(y) * x->bytes_per_line;
+            uint8_t* out = &image.rgb[3 * static_cast<size_t>(y) * width];
+            for (size_t col = 0; col < static_cast<size_t>(width); col++) {
+                out[3 * col] = row[4 * col + 2];
+                out[3 * col + 1] = row[4 * col + 1];
+                out[3 * col + 2] = row[4 * col];
+            }
+        }
+        XDestroyImage(x);
+        return image;
+    }
     for (int y = 0; y < height; y++) {
         for (int col = 0; col < width; col++) {
             const unsigned long pixel = XGetPixel(x, col, y);

@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,65 @@ class XvfbServer {
     pid_t pid_ = -1;
     std::string display_;
 };
+
+// Waits that follow progress. On a loaded machine a fixed time-out is
+// outrun by work that is merely slow, so these waits watch the processes
+// doing the work (a program and its X server) through /proc instead, and
+// give up only once every one of them has sat idle, asleep and using no CPU
+// time, for a while: then what is awaited is not coming.
+struct Patience {
+    std::vector<pid_t> workers;  // whose work is awaited
+    Milliseconds idle{3000};     // gives up once all have been idle this long
+    Milliseconds limit{240000};  // and after this long whatever they do
+};
+
+// What a wait saw, so that a wait that gives up can say so.
+struct Waited {
+    bool ok = false;
+    Milliseconds took{0};
+    Milliseconds idle{0};   // how long the workers had been idle at the end
+    long cpu_ms = 0;        // CPU time the workers used during the wait
+    bool ended = false;     // every worker had ended
+    bool at_limit = false;  // the workers were still busy at the limit
+
+    explicit operator bool() const { return ok; }
+    // Such as "after 13.9 s, in which the workers used 12.1 s of CPU time,
+    // then sat idle for 3.0 s".
+    std::string describe() const;
+};
+
+// Samples processes' states and CPU time from /proc, each with the
+// processes it started (a sanitizer's leak checker, a compiler).
+class ProcessWatch {
+  public:
+    explicit ProcessWatch(std::vector<pid_t> pids);
+    // Takes a sample: true if a thread of a watched process is running or
+    // waiting to run (or in a disk wait), or one used CPU time since the
+    // previous sample.
+    bool busy();
+    // CPU time used between the first sample and the last.
+    long cpu_ms() const { return static_cast<long>(used_ticks_ * 1000 / ticks_per_second_); }
+    bool all_ended() const { return ended_; }  // at the last sample
+
+  private:
+    // Adds pid and its descendants to `ticks`; true if a thread is runnable.
+    bool sample(pid_t pid, std::map<pid_t, long long>& ticks, int depth) const;
+
+    std::vector<pid_t> pids_;
+    std::map<pid_t, long long> ticks_;  // CPU ticks of each process at the last sample
+    long long used_ticks_ = 0;
+    long ticks_per_second_ = 100;
+    bool ended_ = false;
+};
+
+// Calls `pass(step)`, which blocks for about that long (reading output or
+// sleeping), until `done()` holds or the patience runs out.
+Waited wait_until(const Patience& patience, const std::function<bool()>& done,
+                  const std::function<void(Milliseconds)>& pass);
+
+// Waits until the workers have nothing left to do: idle in a few samples
+// in a row. `pass` as for wait_until.
+Waited wait_idle(const Patience& patience, const std::function<void(Milliseconds)>& pass);
 
 // Where a child's standard output goes: a pipe, or a pseudo-terminal, so
 // that the child finds a terminal there (isatty). The terminal passes the
@@ -71,6 +132,17 @@ class ChildProcess {
 
     // Waits for the process to end; returns its wait status, or -1 on time-out.
     int wait_exit(Milliseconds timeout);
+
+    // The same waits following progress (see Patience), whose workers
+    // should include this process.
+    Waited read_stdout_until_size(size_t bytes, const Patience& patience);
+    Waited wait_for_stdout(const std::string& needle, const Patience& patience, size_t from = 0);
+    // Until the workers are idle, reading output meanwhile.
+    Waited wait_idle(const Patience& patience);
+    // Sets *status to the wait status once the process has ended.
+    Waited wait_exit(const Patience& patience, int* status);
+    // Blocks for about `step` reading output, or sleeps once both pipes are closed.
+    void pass(Milliseconds step);
     bool running();
     void kill_now();
 
@@ -115,6 +187,8 @@ class XSession {
 
     // The top-level window whose title is `title`, once it is mapped.
     Window wait_for_window(const std::string& title, Milliseconds timeout);
+    // The same, following progress; the window is in *found.
+    Waited wait_for_window(const std::string& title, const Patience& patience, Window* found);
     std::string window_title(Window w);
     void window_size(Window w, int& width, int& height);
     void window_origin(Window w, int& x, int& y);  // on the root window

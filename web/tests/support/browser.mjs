@@ -2,6 +2,7 @@
 // the DevTools protocol by puppeteer-core, with real input events
 // (Input.dispatchKeyEvent / dispatchMouseEvent), playing the same scripts as
 // the desktop player.
+import { readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -25,6 +26,71 @@ const KEYS = {
 const BUTTONS = { 1: ['left', 1], 2: ['middle', 4], 3: ['right', 2] };
 // Modifier key -> its bit in DevTools' `modifiers`.
 const MODIFIER_BITS = { Alt: 1, Ctrl: 2, Shift: 8 };
+
+// Waits on the page follow Chromium's work rather than a fixed time: on a
+// loaded machine a frame drawn in software is slow, not missing. A wait
+// gives up once every process of the browser has sat idle (asleep, no CPU
+// time used) for IDLE_MS, or after LIMIT_MS whatever they do, and then says
+// what it waited for, how long, and what came.
+const IDLE_MS = 3000;
+const LIMIT_MS = 60000;
+const POLL_MS = 250;
+
+// Adds the CPU ticks of pid and of every process it started to `ticks`;
+// true if a thread of one is running or waiting to run.
+function sampleTree(pid, ticks, depth = 0) {
+  const read = (path) => {
+    try {
+      return readFileSync(path, 'latin1');
+    } catch {
+      return '';
+    }
+  };
+  // Fields after the command name, which is in parentheses and may hold
+  // spaces: the state first, utime and stime the 12th and 13th.
+  const fields = (stat) => stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  const own = fields(read(`/proc/${pid}/stat`));
+  if (own.length < 13 || own[0] === 'Z' || own[0] === 'X') return false;
+  ticks.set(pid, Number(own[11]) + Number(own[12]));
+  let runnable = false;
+  let tasks = [];
+  try {
+    tasks = readdirSync(`/proc/${pid}/task`);
+  } catch {
+    return false;
+  }
+  for (const tid of tasks) {
+    const state = fields(read(`/proc/${pid}/task/${tid}/stat`))[0];
+    if (state === 'R' || state === 'D') runnable = true;
+    if (depth >= 6) continue;
+    for (const child of read(`/proc/${pid}/task/${tid}/children`).split(' ').filter(Boolean)) {
+      runnable = sampleTree(Number(child), ticks, depth + 1) || runnable;
+    }
+  }
+  return runnable;
+}
+
+// Samples a process tree: busy() is true if it ran or used CPU time since
+// the previous call.
+class ProcessWatch {
+  constructor(pid) {
+    this.pid = pid;
+    this.ticks = new Map();
+    this.used = 0;  // clock ticks since the first sample
+    this.busy();
+    this.used = 0;
+  }
+
+  busy() {
+    const ticks = new Map();
+    const runnable = this.pid ? sampleTree(this.pid, ticks) : false;
+    let used = 0;
+    for (const [pid, now] of ticks) used += Math.max(0, now - (this.ticks.get(pid) ?? 0));
+    this.used += used;
+    this.ticks = ticks;
+    return runnable || used > 0;
+  }
+}
 
 // Headless chromium on a fresh profile, removed again by browser.close().
 // The flags keep it off this machine's closed network.
@@ -64,8 +130,14 @@ export class ViewerPage {
     });
     page.on('request', (request) => viewer.requests.push(request.url()));
     viewer.cdp = await page.createCDPSession();
+    viewer.pid = browser.process()?.pid;
     await page.goto(url, { waitUntil: 'load' });
-    await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 20000 });
+    await viewer.waitFor(
+      'the page to be ready (data-ready="1")',
+      () => document.documentElement.dataset.ready === '1',
+      undefined,
+      () => viewer.page.evaluate(() => `data-ready=${document.documentElement.dataset.ready}`),
+    );
     const box = await page.$eval('#canvas', (canvas) => {
       const r = canvas.getBoundingClientRect();
       return { x: r.left + canvas.clientLeft, y: r.top + canvas.clientTop };
@@ -88,6 +160,31 @@ export class ViewerPage {
 
   close() {
     return this.page.close();
+  }
+
+  // Waits until fn(arg) holds in the page (see IDLE_MS); `what` and
+  // `state()` (what came instead) make the message if it never does.
+  async waitFor(what, fn, arg, state) {
+    const start = Date.now();
+    const watch = new ProcessWatch(this.pid);
+    let lastBusy = start;
+    for (;;) {
+      try {
+        await this.page.waitForFunction(fn, { polling: 'raf', timeout: POLL_MS }, arg);
+        return;
+      } catch (error) {
+        if (error.name !== 'TimeoutError') throw error;
+      }
+      if (watch.busy()) lastBusy = Date.now();
+      const now = Date.now();
+      if (now - lastBusy >= IDLE_MS || now - start >= LIMIT_MS) {
+        const seconds = (ms) => `${(ms / 1000).toFixed(1)} s`;
+        const how = now - start >= LIMIT_MS ? 'still busy at the limit' : `then sat idle for ${seconds(now - lastBusy)}`;
+        const cpu = seconds((watch.used * 1000) / 100);  // USER_HZ is 100 on Linux
+        throw new Error(`waited for ${what} ${seconds(now - start)}, in which the browser used ${cpu} of CPU time, ` +
+          `${how}; came: ${await state()}`);
+      }
+    }
   }
 
   frameCount() {
@@ -196,10 +293,11 @@ export class ViewerPage {
         // keeps the browser from merging motions the desktop sees apart.
         const before = await this.frameCount();
         await this.moveTo(Number(a), Number(b));
-        await this.page.waitForFunction(
+        await this.waitFor(
+          `a frame after the motion to (${a}, ${b})`,
           (n) => Number(document.documentElement.dataset.frames) > n,
-          { polling: 'raf', timeout: 5000 },
           before,
+          async () => `frames still ${await this.frameCount()}, ${before} before the motion`,
         );
         break;
       }
@@ -215,9 +313,12 @@ export class ViewerPage {
   }
 
   async waitExit() {
-    await this.page.waitForFunction(() => document.documentElement.dataset.exitStatus !== undefined, {
-      timeout: 5000,
-    });
+    await this.waitFor(
+      'the viewer to exit (data-exit-status)',
+      () => document.documentElement.dataset.exitStatus !== undefined,
+      undefined,
+      async () => `no exit status; console ends ${JSON.stringify((await this.consoleText()).slice(-80))}`,
+    );
   }
 
   // Plays the script; resolves to {console: string, status: 'exit N' |

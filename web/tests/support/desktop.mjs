@@ -22,10 +22,14 @@ export async function playDesktop(script, dir) {
   const scriptPath = join(dir, 'script.txt');
   await writeFile(scriptPath, script);
   const out = join(dir, 'desktop');
+  // play-desktop's own waits follow the viewer's work and give up, saying
+  // why, once it sits idle; this limit only catches a player that hangs.
+  const limit = 100000;
   try {
-    await run(PLAYER, [VIEWER, scriptPath, out], { timeout: 60000 });
+    await run(PLAYER, [VIEWER, scriptPath, out], { timeout: limit });
   } catch (error) {
-    throw new Error(`play-desktop failed: ${error.message}\n${error.stderr ?? ''}`);
+    const why = error.killed ? `still running after ${limit / 1000} s, killed` : error.message;
+    throw new Error(`play-desktop failed: ${why}\n${error.stderr ?? ''}`);
   }
   const frames = {};
   for (const name of await readdir(out)) {
