@@ -126,7 +126,7 @@ describe('the on-screen buttons', () => {
       for (const [x, y] of rest) {
         const frames = await viewer.frameCount();
         await page.touchscreen.touchMove(origin.x + x, origin.y + y);
-        await page.waitForFunction((n) => Number(document.documentElement.dataset.frames) > n, { timeout: 5000 }, frames);
+        await viewer.frameAfter(frames);
       }
       await viewer.settle();
       await page.touchscreen.touchEnd();

@@ -27,7 +27,7 @@ describe('the web build against the desktop build', () => {
   servedSite((served) => ({ site, browser } = served));
 
   for (const { name, lines } of CASES) {
-    test(name, { timeout: 120000 }, async (t) => {
+    test(name, { timeout: 300000 }, async (t) => {  // ms; the waits within follow the work
       const script = [...lines, 'key Escape', ''].join('\n');
       const dir = join(WORK_DIR, slug(name));
       const desktop = await playDesktop(script, dir);

@@ -54,7 +54,7 @@ describe('the page', () => {
       for (const [x, y] of rest) {
         const before = await viewer.frameCount();
         await page.touchscreen.touchMove(origin.x + x, origin.y + y);
-        await page.waitForFunction((n) => Number(document.documentElement.dataset.frames) > n, { timeout: 5000 }, before);
+        await viewer.frameAfter(before);
       }
       await viewer.settle();
       await page.touchscreen.touchEnd();

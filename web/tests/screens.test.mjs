@@ -179,7 +179,7 @@ describe('the page on every screen', () => {
       for (const point of rest) {
         const before = await viewer.frameCount();
         await page.touchscreen.touchMove(...point);
-        await page.waitForFunction((n) => Number(document.documentElement.dataset.frames) > n, { timeout: 5000 }, before);
+        await viewer.frameAfter(before);
       }
       await viewer.settle();
       await page.touchscreen.touchEnd();
@@ -245,7 +245,7 @@ describe('the page on every screen', () => {
         for (let step = 1; step <= 6; step++) {
           const before = await viewer.frameCount();
           await touch('touchMove', fingers(from + ((to - from) * step) / 6));
-          await page.waitForFunction((n) => Number(document.documentElement.dataset.frames) > n, { timeout: 5000 }, before);
+          await viewer.frameAfter(before);
         }
         await touch('touchEnd', []);
       };

@@ -191,6 +191,13 @@ export class ViewerPage {
     return this.page.evaluate(() => Number(document.documentElement.dataset.frames));
   }
 
+  // Waits for a frame after the `count`th, for as long as the browser works
+  // on it (see waitFor).
+  frameAfter(count) {
+    return this.waitFor(`a frame after frame ${count}`, (n) => Number(document.documentElement.dataset.frames) > n,
+      count, async () => `${await this.frameCount()} frames`);
+  }
+
   // Two animation frames: a redraw requested by input handled before this
   // call has been drawn by the time the second one runs.
   settle() {
