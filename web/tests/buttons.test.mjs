@@ -120,16 +120,7 @@ describe('the on-screen buttons', () => {
     const { page, origin } = viewer;
     try {
       await pressButton(page, 'Shift', 'tap');
-      const [first, ...rest] = points;
-      await page.touchscreen.touchStart(origin.x + first[0], origin.y + first[1]);
-      await viewer.settle();
-      for (const [x, y] of rest) {
-        const frames = await viewer.frameCount();
-        await page.touchscreen.touchMove(origin.x + x, origin.y + y);
-        await viewer.frameAfter(frames);
-      }
-      await viewer.settle();
-      await page.touchscreen.touchEnd();
+      await viewer.touchDrag(points.map(([x, y]) => [origin.x + x, origin.y + y]));
       await pressButton(page, 'Shift', 'tap');
       await waitForLines(page, SHIFT_RELEASED, 1);
       const result = compareFrames(desktop.frames.zoomed, await viewer.capture());

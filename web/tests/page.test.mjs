@@ -46,18 +46,9 @@ describe('the page', () => {
     const script = [...dragLines(TRACKBALL_DRAG), 'key m', ''].join('\n');
     const desktop = await playDesktop(script + 'key Escape\n', join(WORK_DIR, 'touch-drag'));
     const viewer = await open();
-    const { page, origin } = viewer;
+    const { origin } = viewer;
     try {
-      const [first, ...rest] = TRACKBALL_DRAG;
-      await page.touchscreen.touchStart(origin.x + first[0], origin.y + first[1]);
-      await viewer.settle();
-      for (const [x, y] of rest) {
-        const before = await viewer.frameCount();
-        await page.touchscreen.touchMove(origin.x + x, origin.y + y);
-        await viewer.frameAfter(before);
-      }
-      await viewer.settle();
-      await page.touchscreen.touchEnd();
+      await viewer.touchDrag(TRACKBALL_DRAG.map(([x, y]) => [origin.x + x, origin.y + y]));
       await viewer.key('m');
       await viewer.key('Escape');
       await viewer.waitExit();

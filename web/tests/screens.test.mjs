@@ -173,16 +173,7 @@ describe('the page on every screen', () => {
       const script = [...dragLines(points), 'key m', ''].join('\n');
       const desktop = await playDesktop(script + 'key Escape\n', join(WORK_DIR, 'phone-touch-drag'));
 
-      const [first, ...rest] = css;
-      await page.touchscreen.touchStart(...first);
-      await viewer.settle();
-      for (const point of rest) {
-        const before = await viewer.frameCount();
-        await page.touchscreen.touchMove(...point);
-        await viewer.frameAfter(before);
-      }
-      await viewer.settle();
-      await page.touchscreen.touchEnd();
+      await viewer.touchDrag(css);
       await viewer.key('m');
       await viewer.key('Escape');
       await viewer.waitExit();

@@ -198,6 +198,21 @@ export class ViewerPage {
       count, async () => `${await this.frameCount()} frames`);
   }
 
+  // A one-finger drag through `points` (page CSS pixels): each move waited
+  // for until its frame is drawn, the finger lifted at the last point.
+  async touchDrag(points) {
+    const [first, ...rest] = points;
+    await this.page.touchscreen.touchStart(...first);
+    await this.settle();
+    for (const point of rest) {
+      const before = await this.frameCount();
+      await this.page.touchscreen.touchMove(...point);
+      await this.frameAfter(before);
+    }
+    await this.settle();
+    await this.page.touchscreen.touchEnd();
+  }
+
   // Two animation frames: a redraw requested by input handled before this
   // call has been drawn by the time the second one runs.
   settle() {
