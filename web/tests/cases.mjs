@@ -31,6 +31,18 @@ function longDrag() {
 // Down and to the right, 24 motions of about 6 pixels.
 export const TRACKBALL_DRAG = line([260, 180], [360, 300], 24);
 
+// The first frame's axes, each crossed at right angles away from the
+// objects and the other axes: window pixel, colour, direction of the
+// crossing. The frame tests measure each axis's width there.
+export const AXES = [
+  { name: "square's green", at: [211, 150], colour: [0, 255, 0], step: [1, 0] },
+  { name: "square's red", at: [300, 240], colour: [255, 0, 0], step: [0, 1] },
+  { name: "square's blue", at: [198, 240], colour: [0, 0, 255], step: [0, 1] },
+  { name: "triangle's green", at: [428, 150], colour: [0, 255, 0], step: [1, 0] },
+  { name: "triangle's red", at: [520, 240], colour: [255, 0, 0], step: [0, 1] },
+];
+export const AXIS_WIDTH = 5; // glLineWidth(5), window pixels
+
 export const CASES = [
   { name: 'start-up', lines: ['capture first'] },
   {

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { AXES, AXIS_WIDTH } from './cases.mjs';
 import { launchBrowser, ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
@@ -22,17 +23,6 @@ const SQUARE_COLOUR = [128, 128, 255];  // glColor3f(0.5, 0.5, 1) on 8 bits
 // A few pixels in from the triangle's top, left and right corners, where
 // the smooth shading is nearly the corner's own red, green and blue.
 const TRIANGLE_CORNERS = [[428, 175], [362, 308], [494, 308]];
-
-// Each axis crossed at right angles away from the objects and the other
-// axes: [x, y, colour, direction of the crossing].
-const AXES = [
-  { name: "square's green", at: [211, 150], colour: [0, 255, 0], step: [1, 0] },
-  { name: "square's red", at: [300, 240], colour: [255, 0, 0], step: [0, 1] },
-  { name: "square's blue", at: [198, 240], colour: [0, 0, 255], step: [0, 1] },
-  { name: "triangle's green", at: [428, 150], colour: [0, 255, 0], step: [1, 0] },
-  { name: "triangle's red", at: [520, 240], colour: [255, 0, 0], step: [0, 1] },
-];
-const AXIS_WIDTH = 5;  // glLineWidth(5), pixels
 
 // How many pixels of exactly `colour` the line through (x, y) along `step`
 // crosses at (x, y).

@@ -9,22 +9,13 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import { AXES, AXIS_WIDTH } from './cases.mjs';
 import { launchBrowser, VIEWPORT, ViewerPage } from './support/browser.mjs';
 import { compareScaledFrame } from './support/frames.mjs';
 import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
 import { decodePng, encodePng, pixel } from './support/png.mjs';
 import { serveSite } from './support/server.mjs';
 
-// Each axis crossed at right angles away from the objects and the other
-// axes (as in frames.test.mjs): window pixel, colour, direction.
-const AXES = [
-  { name: "square's green", at: [211, 150], colour: [0, 255, 0], step: [1, 0] },
-  { name: "square's red", at: [300, 240], colour: [255, 0, 0], step: [0, 1] },
-  { name: "square's blue", at: [198, 240], colour: [0, 0, 255], step: [0, 1] },
-  { name: "triangle's green", at: [428, 150], colour: [0, 255, 0], step: [1, 0] },
-  { name: "triangle's red", at: [520, 240], colour: [255, 0, 0], step: [0, 1] },
-];
-const AXIS_WIDTH = 5; // glLineWidth(5), window pixels
 const WHITE = [255, 255, 255];
 
 // The run of pixels of exactly `colour` through (x, y) along `step`: its
