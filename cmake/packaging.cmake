@@ -71,15 +71,8 @@ set(CPACK_PACKAGE_CONTACT "${changelog_maintainer}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${changelog_maintainer}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive viewer of 3D transformation matrices")
 # CPack indents these lines and marks the blank one for the control file.
-set(CPACK_PACKAGE_DESCRIPTION
-"A small OpenGL program for learning how model, view and camera
-transformations combine. A left-button drag turns a scene of a floor grid,
-a square and a triangle through a virtual trackball; letter keys move and
-turn the two objects in their own frames; the arrow keys move the camera in
-the eye's frame or the scene's.
-
-Every change can be followed on the console, which shows the modelview
-matrix column by column and the translation after each camera move.")
+file(READ ${TRANSFORM_VIEWER_DATA}/description.txt CPACK_PACKAGE_DESCRIPTION)
+string(STRIP "${CPACK_PACKAGE_DESCRIPTION}" CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -89,3 +82,5 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
 include(CPack)
+
+include(${CMAKE_CURRENT_LIST_DIR}/packaging/metainfo.cmake)

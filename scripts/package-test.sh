@@ -1,7 +1,7 @@
 #!/bin/bash
 # Checks a built transform-viewer .deb the way a Debian user meets it: its
 # control fields and contents, lintian, the desktop entry and the manual
-# page, then installs it with apt-get, runs the installed program on a
+# page, the software-centre entry, then installs it with apt-get, runs the installed program on a
 # private virtual X server (start-up output, window, Escape), and removes it.
 # Whatever happens, the package, the program and the server are gone when
 # this script ends.
@@ -91,11 +91,14 @@ echo "  Version: $(field Version)"
 echo "  Depends: $depends"
 
 step "contents"
+metainfo=$(dpkg-deb -c "$deb" | grep -o 'usr/share/metainfo/[^ ]*\.metainfo\.xml$' || true)
+[ -n "$metainfo" ] || fail "the package has no software-centre entry in /usr/share/metainfo"
 dpkg-deb -x "$deb" "$tmp/root"
 for path in usr/bin/transform-viewer \
     usr/share/man/man1/transform-viewer.1.gz \
     usr/share/applications/transform-viewer.desktop \
     usr/share/icons/hicolor/scalable/apps/transform-viewer.svg \
+    "$metainfo" \
     usr/share/doc/transform-viewer/copyright \
     usr/share/doc/transform-viewer/changelog.gz; do
     [ -f "$tmp/root/$path" ] || fail "the package has no /$path"
@@ -116,6 +119,15 @@ desktop-file-validate "$tmp/root/usr/share/applications/transform-viewer.desktop
 [ -s "$tmp/desktop.log" ] && { cat "$tmp/desktop.log" >&2; fail "desktop-file-validate has remarks"; }
 grep -qx 'Terminal=true' "$tmp/root/usr/share/applications/transform-viewer.desktop" ||
     fail "the desktop entry must ask for a terminal: the program talks on the console"
+
+step "appstreamcli validate --no-net"
+# Infos are shown; warnings and errors fail, as software centres would drop the entry.
+appstreamcli validate --no-net "$tmp/root/$metainfo" >"$tmp/appstream.log" 2>&1 ||
+    { sed 's/^/  /' "$tmp/appstream.log" >&2; fail "the software-centre entry is not valid"; }
+sed 's/^/  /' "$tmp/appstream.log"
+grep -q '^[EW]:' "$tmp/appstream.log" && fail "appstreamcli reports warnings"
+grep -qF "<launchable type=\"desktop-id\">transform-viewer.desktop</launchable>" "$tmp/root/$metainfo" ||
+    fail "the software-centre entry does not launch the package's desktop entry"
 
 step "man -l"
 # The same rendering lintian uses, with groff's warnings turned on.
