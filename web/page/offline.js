@@ -1,9 +1,9 @@
 // The page offline: registers the site's service worker (sw.js, made by the
 // build), which keeps the files of one build and serves them with or without
 // a network. A new build installs in the background and waits, so a page
-// never runs on files of two builds: it takes over at the next load of the
-// page, which asks it to, and then every open page of the site reloads onto
-// it (this one at once, before anyone has used it).
+// never runs on files of two builds: the next load of the page, once it has
+// all its files, asks it to take over, and then every open page of the
+// site, that one too, reloads onto it.
 'use strict';
 
 (function () {
