@@ -82,16 +82,17 @@ function nextInstall(page) {
 }
 
 // Reloads and waits for the first frame of the page that stays: one that
-// reloads itself onto a new build is followed to the new one.
+// reloads itself onto a new build is followed to the new one (a page that
+// goes on reloading fails).
 async function reload(viewer, ready = () => document.documentElement.dataset.ready === '1') {
   await viewer.page.reload({ waitUntil: 'load' });
-  for (;;) {
+  for (let navigations = 0; ; navigations++) {
     try {
       await viewer.waitFor('the page to be ready after a reload', ready, undefined,
         () => viewer.page.evaluate(() => `data-ready=${document.documentElement.dataset.ready}`));
       return;
     } catch (error) {
-      if (!/context was destroyed|navigation/i.test(String(error))) throw error;
+      if (!/context was destroyed|navigation/i.test(String(error)) || navigations >= 3) throw error;
     }
   }
 }
