@@ -29,5 +29,5 @@ test-web-gl: web build
 
 ## test-web-glut: the GLUT layer's browser tests: a GLUT event echo behind the page, real input
 test-web-glut: web web-node-modules
-	cmake --build $(WEB_BUILD_DIR) -j $(JOBS) --target glut-echo
+	cmake --build $(WEB_BUILD_DIR) -j $(JOBS) --target glut-echo glut-echo-offline
 	TV_ECHO_SITE=$(WEB_BUILD_DIR)/glut-echo timeout 600 node --test web/glut/test/

@@ -21,6 +21,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         ".css": "text/css; charset=utf-8",
         ".wasm": "application/wasm",  # needed for streaming compilation
         ".png": "image/png",
+        ".webmanifest": "application/manifest+json",
     }
 
     def end_headers(self):

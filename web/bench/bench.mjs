@@ -18,9 +18,13 @@
 // Both pages report each frame the same way (data-frames and a
 // 'viewerframe' event carrying performance.now() taken right after the
 // swap), so one probe, installed before any page script runs, times both.
+//
+// Each run then loads its page a second time in the same context: the
+// viewer's page from its service worker's cache (the worker its first load
+// registered), the empty page, which has none, from the network again.
 
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import puppeteer, { PredefinedNetworkConditions } from 'puppeteer-core';
@@ -128,17 +132,23 @@ function siteFiles(root) {
 }
 
 // Raw and `gzip -9` bytes of every file, each compressed on its own as a
-// server would send it.
+// server would send it: the PNG icons (for installing the page; compressed
+// already, and not loaded with the page) apart from the rest.
+const ICON = /\.png$/;
 function siteSize(root) {
   const files = siteFiles(root).map((path) => ({
     path: path.slice(root.length + 1),
     raw: statSync(path).size,
     gzip: execFileSync('gzip', ['-9', '-n', '-c', path], { maxBuffer: 1 << 28 }).length,
   }));
+  const total = (list) => ({
+    raw: list.reduce((sum, f) => sum + f.raw, 0),
+    gzip: list.reduce((sum, f) => sum + f.gzip, 0),
+  });
   return {
     files,
-    raw: files.reduce((sum, f) => sum + f.raw, 0),
-    gzip: files.reduce((sum, f) => sum + f.gzip, 0),
+    ...total(files.filter((f) => !ICON.test(f.path))),
+    icons: { count: files.filter((f) => ICON.test(f.path)).length, ...total(files.filter((f) => ICON.test(f.path))) },
   };
 }
 
@@ -210,9 +220,41 @@ async function heapUsed(page) {
   return (await page.metrics()).JSHeapUsedSize;
 }
 
+// Loads the page and waits for its first frame; resolves to its time (ms
+// since navigation start), or throws with the page's word if it could not
+// start.
+async function loadAndTime(page, problems, load) {
+  await load();
+  // The viewer's page sets data-error when it cannot start (no WebGL 2, a
+  // lost context, an abort): stop there with its word rather than time out.
+  await page.waitForFunction(() => {
+    const data = document.documentElement.dataset;
+    return data.ready === '1' || Boolean(data.error);
+  }, { timeout: 30000 });
+  const error = await page.evaluate(() => document.documentElement.dataset.error || '');
+  if (error) {
+    throw new Error(`${page.url()}: the page could not start (data-error="${error}")`
+      + (problems.length ? `: ${problems.join('; ')}` : ''));
+  }
+  return page.evaluate(() => window.__bench.firstFrame());
+}
+
+// The second load of a run, in the same context: once the site's service
+// worker (if it has one) controls the page, so that everything comes from
+// its cache. Resolves to the first frame's time and the number of files
+// (the document included) that did not come from a worker.
+async function secondLoad(page, problems, worker) {
+  if (worker) await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 });
+  const time = await loadAndTime(page, problems, () => page.reload({ waitUntil: 'load' }));
+  const notFromWorker = await page.evaluate(() => [...performance.getEntriesByType('navigation'),
+    ...performance.getEntriesByType('resource')].filter((entry) => !entry.workerStart).length);
+  return { secondLoad: time, notFromWorker };
+}
+
 // One run of one page: load to first frame, idle frames, a drag's input to
-// frame, peak JS heap.
-async function measureRun(browser, url, options, profile) {
+// frame, peak JS heap, and the second load. `worker`: the site has a service
+// worker.
+async function measureRun(browser, url, options, profile, worker) {
   const context = await browser.createBrowserContext();
   try {
     const page = await context.newPage();
@@ -225,19 +267,7 @@ async function measureRun(browser, url, options, profile) {
     page.on('console', (message) => {
       if (message.type() === 'error') problems.push(message.text());
     });
-    await page.goto(url, { waitUntil: 'load' });
-    // The viewer's page sets data-error when it cannot start (no WebGL 2, a
-    // lost context, an abort): stop there with its word rather than time out.
-    await page.waitForFunction(() => {
-      const data = document.documentElement.dataset;
-      return data.ready === '1' || Boolean(data.error);
-    }, { timeout: 30000 });
-    const error = await page.evaluate(() => document.documentElement.dataset.error || '');
-    if (error) {
-      throw new Error(`${url}: the page could not start (data-error="${error}")`
-        + (problems.length ? `: ${problems.join('; ')}` : ''));
-    }
-    const loadToFirstFrame = await page.evaluate(() => window.__bench.firstFrame());
+    const loadToFirstFrame = await loadAndTime(page, problems, () => page.goto(url, { waitUntil: 'load' }));
     // Where the load went: the document parsed (its deferred scripts run),
     // and the wasm file received.
     const milestones = await page.evaluate(() => {
@@ -251,7 +281,7 @@ async function measureRun(browser, url, options, profile) {
     let peakHeap = await heapUsed(page);
     if (profile.loadOnly) {
       return { loadToFirstFrame, ...milestones, idleFrames: NaN, latencies: [], missed: NaN, busyPerFrame: NaN,
-        scriptPerFrame: NaN, peakHeap, wasmMemory: null, problems };
+        scriptPerFrame: NaN, peakHeap, wasmMemory: null, ...await secondLoad(page, problems, worker), problems };
     }
 
     // Idle: once the start-up frames are over, count frames while nothing
@@ -307,7 +337,8 @@ async function measureRun(browser, url, options, profile) {
     const wasmMemory = await page.evaluate(() =>
       (typeof HEAP8 !== 'undefined' && HEAP8 ? HEAP8.length : null));
     await session.detach();
-    return { loadToFirstFrame, ...milestones, idleFrames, latencies, missed, busyPerFrame, scriptPerFrame, peakHeap, wasmMemory, problems };
+    return { loadToFirstFrame, ...milestones, idleFrames, latencies, missed, busyPerFrame, scriptPerFrame, peakHeap, wasmMemory,
+      ...await secondLoad(page, problems, worker), problems };
   } finally {
     await context.close();
   }
@@ -345,7 +376,8 @@ const verdict = (met, goal) => `${goal}: ${met ? 'met' : 'missed'}`;
 // Runs both pages under one profile; resolves to {viewer: [run...], empty: [run...]}.
 async function measureProfile(browser, servers, options, profile) {
   for (const name of ['viewer', 'empty']) {
-    const warm = await measureRun(browser, servers[name].url, { ...options, moves: 20, idleSeconds: 0.5 }, profile);
+    const warm = await measureRun(browser, servers[name].url, { ...options, moves: 20, idleSeconds: 0.5 }, profile,
+      servers[name].worker);
     say(`  warm-up ${name}: first frame at ${warm.loadToFirstFrame.toFixed(1)} ms (not counted)`);
   }
   const results = { viewer: [], empty: [] };
@@ -353,10 +385,11 @@ async function measureProfile(browser, servers, options, profile) {
     // The order turns round from run to run, so neither page always goes first.
     const order = run % 2 ? ['empty', 'viewer'] : ['viewer', 'empty'];
     for (const name of order) {
-      const result = await measureRun(browser, servers[name].url, options, profile);
+      const result = await measureRun(browser, servers[name].url, options, profile, servers[name].worker);
       results[name].push(result);
       say(`  run ${run + 1} ${name}: first frame ${result.loadToFirstFrame.toFixed(1)} ms `
-        + `(parsed ${result.contentLoaded.toFixed(1)}, wasm in ${result.wasmReceived.toFixed(1)})`
+        + `(parsed ${result.contentLoaded.toFixed(1)}, wasm in ${result.wasmReceived.toFixed(1)}), `
+        + `second load ${result.secondLoad.toFixed(1)} ms (${result.notFromWorker} files not from a worker)`
         + (profile.loadOnly ? '' : `, idle frames ${result.idleFrames}, input to frame median `
           + `${median(result.latencies).toFixed(2)} ms, missed ${result.missed}, heap ${(result.peakHeap / 1024).toFixed(0)} KiB`));
       for (const problem of result.problems) say(`    page error: ${problem}`);
@@ -370,6 +403,12 @@ function rows(results, sizes, options, profile) {
   const per = (name, pick) => results[name].map(pick);
   const pooled = (name) => results[name].flatMap((r) => r.latencies);
   const first = { viewer: per('viewer', (r) => r.loadToFirstFrame), empty: per('empty', (r) => r.loadToFirstFrame) };
+  const second = { viewer: per('viewer', (r) => r.secondLoad), empty: per('empty', (r) => r.secondLoad) };
+  // Each run's second load against its own first.
+  const again = {
+    viewer: per('viewer', (r) => r.secondLoad / r.loadToFirstFrame),
+    empty: per('empty', (r) => r.secondLoad / r.loadToFirstFrame),
+  };
   const loaded = { viewer: per('viewer', (r) => r.contentLoaded), empty: per('empty', (r) => r.contentLoaded) };
   const wasmIn = { viewer: per('viewer', (r) => r.wasmReceived), empty: per('empty', (r) => r.wasmReceived) };
   const heap = { viewer: per('viewer', (r) => r.peakHeap / 1024), empty: per('empty', (r) => r.peakHeap / 1024) };
@@ -391,9 +430,15 @@ function rows(results, sizes, options, profile) {
       f2(median(loaded.viewer) / median(loaded.empty)), ''],
     ['  of which: wasm received (ms)', spread(wasmIn.viewer, f1), spread(wasmIn.empty, f1),
       f2(median(wasmIn.viewer) / median(wasmIn.empty)), ''],
-    ['site size, raw (KB)', kb(sizes.viewer.raw), kb(sizes.empty.raw), f2(sizes.viewer.raw / sizes.empty.raw), ''],
-    ['site size, gzip -9 (KB)', kb(sizes.viewer.gzip), kb(sizes.empty.gzip), f2(sizes.viewer.gzip / sizes.empty.gzip),
-      verdict(sizes.viewer.gzip <= sizeGoal, '<= 60 KB')],
+    ['second load to first frame (ms): viewer from its worker\'s cache, empty from the network',
+      spread(second.viewer, f1), spread(second.empty, f1), f2(median(second.viewer) / median(second.empty)), ''],
+    ['  second load / first load, each run', spread(again.viewer, f2), spread(again.empty, f2), '-', ''],
+    ['site size without the PNG icons, raw (KB)', kb(sizes.viewer.raw), kb(sizes.empty.raw),
+      f2(sizes.viewer.raw / sizes.empty.raw), ''],
+    ['site size without the PNG icons, gzip -9 (KB)', kb(sizes.viewer.gzip), kb(sizes.empty.gzip),
+      f2(sizes.viewer.gzip / sizes.empty.gzip), verdict(sizes.viewer.gzip <= sizeGoal, '<= 60 KB')],
+    ['PNG icons, raw / gzip -9 (KB)', ...['viewer', 'empty'].map((name) => (sizes[name].icons.count
+      ? `${sizes[name].icons.count}: ${kb(sizes[name].icons.raw)} / ${kb(sizes[name].icons.gzip)}` : 'none')), '-', ''],
   ];
   if (profile.loadOnly) {
     out.push(['peak JS heap used (KiB)', spread(heap.viewer, f0), spread(heap.empty, f0),
@@ -447,6 +492,8 @@ async function main() {
     viewer: await serveSite(options.viewer, ISOLATION),
     empty: await serveSite(options.empty, ISOLATION),
   };
+  servers.viewer.worker = existsSync(join(options.viewer, 'sw.js'));
+  servers.empty.worker = existsSync(join(options.empty, 'sw.js'));
   const browser = await puppeteer.launch({
     executablePath: options.chromium,
     headless: true,
@@ -487,13 +534,13 @@ async function main() {
   mkdirSync(options.out, { recursive: true });
   writeFileSync(join(options.out, 'table.md'), `${text}\n`);
   const f2 = fixed(2);
-  const tsv = ['profile\tpage\trun\tload_to_first_frame_ms\tdocument_parsed_ms\twasm_received_ms\tidle_frames\tinput_to_frame_median_ms\tmissed\tbusy_per_frame_ms\tscript_per_frame_ms\tpeak_js_heap_bytes'];
+  const tsv = ['profile\tpage\trun\tload_to_first_frame_ms\tdocument_parsed_ms\twasm_received_ms\tidle_frames\tinput_to_frame_median_ms\tmissed\tbusy_per_frame_ms\tscript_per_frame_ms\tpeak_js_heap_bytes\tsecond_load_ms\tsecond_load_not_from_worker'];
   for (const profile of options.profiles) {
     for (const name of ['viewer', 'empty']) {
       results[profile][name].forEach((r, i) => tsv.push([profile, name, i + 1, r.loadToFirstFrame.toFixed(2),
         f2(r.contentLoaded), f2(r.wasmReceived), r.idleFrames,
         fixed(3)(median(r.latencies)), r.missed, fixed(3)(r.busyPerFrame), fixed(3)(r.scriptPerFrame),
-        r.peakHeap].join('\t')));
+        r.peakHeap, r.secondLoad.toFixed(2), r.notFromWorker].join('\t')));
       if (!PROFILES[profile].loadOnly) {
         const samples = results[profile][name].flatMap((r) => r.latencies).sort((a, b) => a - b);
         writeFileSync(join(options.out, `latency-${profile}-${name}.dat`), `${samples.map((v) => v.toFixed(3)).join('\n')}\n`);

@@ -1,0 +1,29 @@
+// The page offline: registers the site's service worker (sw.js, made by the
+// build), which keeps the files of one build and serves them with or without
+// a network. A new build installs in the background and waits, so a page
+// never runs on files of two builds: the next load of the page, once it has
+// all its files, asks it to take over, and then every open page of the
+// site, that one too, reloads onto it.
+'use strict';
+
+(function () {
+  if (!('serviceWorker' in navigator)) return;
+  var workers = navigator.serviceWorker;
+  // The first worker to take this page changes nothing the page runs on; a
+  // new build taking over does.
+  var controlled = Boolean(workers.controller);
+  workers.addEventListener('controllerchange', function () {
+    if (controlled) location.reload();
+    controlled = true;
+  });
+  // After the load, so that the worker's fetching of the site waits for the
+  // page's own; and the page has then fetched all it runs on.
+  window.addEventListener('load', function () {
+    workers.register('sw.js').then(function (registration) {
+      if (registration.waiting) registration.waiting.postMessage('take-over');
+    }, function () {
+      // Without a worker (storage off, a private window) the page works as
+      // before, from the network.
+    });
+  });
+})();
