@@ -22,6 +22,17 @@ const KEYS = {
   Home: 'Home', End: 'End', Page_Up: 'PageUp', Page_Down: 'PageDown', Insert: 'Insert',
   space: ' ', Shift: 'Shift', Ctrl: 'Control', Alt: 'Alt',
 };
+// Typed characters by the key that types them (puppeteer's key codes), so
+// that with Shift held they type the shifted character, as on a keyboard.
+const PUNCTUATION_CODES = {
+  ',': 'Comma', '.': 'Period', '/': 'Slash', ';': 'Semicolon', '-': 'Minus', '=': 'Equal', "'": 'Quote',
+  '[': 'BracketLeft', ']': 'BracketRight', '\\': 'Backslash', '`': 'Backquote',
+};
+function keyCode(name) {
+  if (/^[a-z]$/.test(name)) return `Key${name.toUpperCase()}`;
+  if (/^[0-9]$/.test(name)) return `Digit${name}`;
+  return PUNCTUATION_CODES[name] ?? KEYS[name] ?? name;
+}
 // Script button -> DevTools button name and its bit in `buttons`.
 const BUTTONS = { 1: ['left', 1], 2: ['middle', 4], 3: ['right', 2] };
 // Modifier key -> its bit in DevTools' `modifiers`.
@@ -262,7 +273,7 @@ export class ViewerPage {
       await this.page.keyboard.press(`Key${name}`);  // with Shift held: key 'W', text 'W'
       await this.page.keyboard.up('Shift');
     } else {
-      await this.page.keyboard.press(KEYS[name] ?? name);
+      await this.page.keyboard.press(keyCode(name));
     }
   }
 
