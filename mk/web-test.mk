@@ -25,3 +25,16 @@ web-node-modules: setup-web-test
 ## test-web: the page against the desktop program on the same input scripts
 test-web: web build web-node-modules
 	TV_BUILD_DIR=$(BUILD_DIR) TV_SITE_DIR=$(WEB_BUILD_DIR)/site timeout 900 node --test web/tests/
+
+# Random input scripts beyond the fixed set that test-web plays: COUNT
+# scripts of STEPS steps from seed SEED (web/tests/random.test.mjs says
+# what each is); unset, the test file's own fixed set. A failure prints its
+# seed and its shortest failing prefix as a case for web/tests/cases.mjs.
+RANDOM_ENV = $(if $(SEED),TV_RANDOM_SEED=$(SEED)) $(if $(COUNT),TV_RANDOM_COUNT=$(COUNT)) \
+	$(if $(STEPS),TV_RANDOM_STEPS=$(STEPS))
+
+.PHONY: test-web-random
+
+## test-web-random: COUNT random input scripts of STEPS steps from seed SEED, page against desktop
+test-web-random: web build web-node-modules
+	TV_BUILD_DIR=$(BUILD_DIR) TV_SITE_DIR=$(WEB_BUILD_DIR)/site $(RANDOM_ENV) node --test web/tests/random.test.mjs

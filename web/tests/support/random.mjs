@@ -230,14 +230,16 @@ function stepKinds(model, listed, unlisted) {
   const releasable = [1, 2, 3].filter((b) => model.buttons.has(b));
   const pressable = [1, 2, 3].filter((b) => !model.buttons.has(b));
   // Capitals carry their own Shift: typed only with no modifier held.
-  const typable = (keys) => keys.filter((k) => plain || !/^[A-Z]$/.test(k));
+  const typable = (keys) => keys.filter((k) => (plain || !/^[A-Z]$/.test(k)) &&
+    !(model.mods.has('Ctrl') && QUITS_WITH_CTRL.has(k)));
   return [
     [6, () => model.key('m')],
     [6, () => model.key(r.pick(typable(listed)))],
     [3, () => model.key(r.pick(typable(unlisted)))],
     [2, () => {
       const modifier = r.pick(['Ctrl', 'Ctrl', 'Alt']);
-      const keys = [...LETTERS, ...TYPED].filter((k) => modifier !== 'Ctrl' || !QUITS_WITH_CTRL.has(k));
+      const ctrl = modifier === 'Ctrl' || model.mods.has('Ctrl');
+      const keys = [...LETTERS, ...TYPED].filter((k) => !ctrl || !QUITS_WITH_CTRL.has(k));
       model.holding([modifier], () => model.key(r.pick(keys)));
     }],
     [2, () => {
