@@ -1,6 +1,7 @@
 // Random input scripts (support/random.mjs) played against the desktop
 // viewer and against the page in each browser, compared as the hand-written
-// cases of differential.test.mjs are: the console holds exactly the desktop's
+// cases of differential.test.mjs are, in each browser of BROWSERS
+// (TV_BROWSERS narrows them): the console holds exactly the desktop's
 // stdout read as ISO-8859-1, both end with exit status 0, no error on the
 // page, and the last frame (captured before Escape) matches the desktop's
 // within support/frames.mjs's tolerance. The desktop plays each script once
@@ -19,7 +20,7 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { ViewerPage, launchBrowser } from './support/browser.mjs';
+import { BROWSERS, ViewerPage, launchBrowser } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { compareFrames } from './support/frames.mjs';
 import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
@@ -39,7 +40,6 @@ const FIRST_SEED = setting('TV_RANDOM_SEED', 1, 0xffffffff);
 const COUNT = setting('TV_RANDOM_COUNT', 20, 0xffffffff - FIRST_SEED + 1);
 const STEPS = setting('TV_RANDOM_STEPS', 40, 10000);
 const SHRINK = setting('TV_RANDOM_SHRINK', 1, 1) === 1;
-const BROWSER_NAMES = ['chromium'];
 
 // Where two texts first differ, with the line of each there.
 function firstDifference(want, got) {
@@ -98,7 +98,7 @@ describe('random input scripts: the page in each browser against the desktop', (
 
   before(async () => {
     site = await serveSite(SITE_DIR);
-    for (const name of BROWSER_NAMES) browsers.set(name, await launchBrowser());
+    for (const name of BROWSERS) browsers.set(name, await launchBrowser(name));
   });
   after(async () => {
     for (const browser of browsers.values()) await browser.close();

@@ -6,7 +6,7 @@
 // outside the window scrolls the page; two fingers zoom.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { describe, test } from 'node:test';
+import { test } from 'node:test';
 
 import { TRACKBALL_DRAG } from './cases.mjs';
 import { ViewerPage } from './support/browser.mjs';
@@ -14,7 +14,7 @@ import { playDesktop } from './support/desktop.mjs';
 import { WORK_DIR } from './support/paths.mjs';
 import { decodePng } from './support/png.mjs';
 import { dragLines } from './support/script.mjs';
-import { servedSite } from './support/served.mjs';
+import { forEachBrowser, servedSite } from './support/served.mjs';
 
 const touchScreen = { isMobile: true, hasTouch: true };
 export const SCREENS = [
@@ -89,14 +89,14 @@ function layout() {
 // canvas shown `cssWidth` wide.
 const windowPixel = (css, cssWidth) => Math.floor((css * 640) / cssWidth);
 
-describe('the page on every screen', () => {
+forEachBrowser('the page on every screen', (browserName) => {
   let site;
   let browser;
 
-  servedSite((served) => ({ site, browser } = served));
+  servedSite(browserName, (served) => ({ site, browser } = served));
 
   for (const screen of SCREENS) {
-    test(screen.name, { timeout: 60000 }, async (t) => {
+    test(`${browserName}: ${screen.name}`, { timeout: 60000 }, async (t) => {
       const viewer = await ViewerPage.open(browser, site.url, viewportOf(screen));
       try {
         // A dump after a drag has the longest lines; twelve more fill the box.
@@ -156,7 +156,7 @@ describe('the page on every screen', () => {
     });
   }
 
-  test('a touch drag on the phone turns the scene as the same drag in window pixels on the desktop', { timeout: 120000 }, async () => {
+  test(`${browserName}: a touch drag on the phone turns the scene as the same drag in window pixels on the desktop`, { timeout: 120000 }, async () => {
     const viewer = await ViewerPage.open(browser, site.url, viewportOf(PHONE));
     const { page } = viewer;
     try {
@@ -184,7 +184,7 @@ describe('the page on every screen', () => {
     }
   });
 
-  test('a vertical swipe that starts outside the canvas scrolls the page', { timeout: 60000 }, async () => {
+  test(`${browserName}: a vertical swipe that starts outside the canvas scrolls the page`, { timeout: 60000 }, async () => {
     const viewer = await ViewerPage.open(browser, site.url, viewportOf(PHONE));
     const { page } = viewer;
     try {
@@ -204,7 +204,7 @@ describe('the page on every screen', () => {
     }
   });
 
-  test('a two-finger pinch zooms in and out, neither turning the scene nor zooming the page', { timeout: 60000 }, async () => {
+  test(`${browserName}: a two-finger pinch zooms in and out, neither turning the scene nor zooming the page`, { timeout: 60000 }, async () => {
     const viewer = await ViewerPage.open(browser, site.url, viewportOf(PHONE));
     const { page, cdp } = viewer;
     try {
@@ -258,4 +258,4 @@ describe('the page on every screen', () => {
       await viewer.close();
     }
   });
-});
+}, ['chromium']);  // Firefox: checked next
