@@ -180,6 +180,12 @@ export const CASES = [
     ],
   },
   {
+    // A press and release without moving changes nothing: the arrow move
+    // stays in the working matrix.
+    name: 'a click without moving keeps the arrow moves',
+    lines: ['key Right', 'frame', 'press 1 300 200', 'release 1 300 200', 'key m'],
+  },
+  {
     name: 'Escape in the middle of a drag',
     lines: ['press 1 300 200', ...line([300, 200], [340, 260], 6).slice(1).map(([x, y]) => `drag ${x} ${y}`)],
   },
