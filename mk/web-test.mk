@@ -22,9 +22,12 @@ $(WEB_NODE_MODULES): web/package.json web/package-lock.json
 web-node-modules: setup-web-test
 	$(MAKE) --no-print-directory $(WEB_NODE_MODULES)
 
+# The fixed set of random scripts (web/tests/random.test.mjs) runs here
+# without its prefix search, which replays a failing script many times; a
+# failure names the test-web-random command that prints the prefix.
 ## test-web: the page against the desktop program on the same input scripts
 test-web: web build web-node-modules
-	TV_BUILD_DIR=$(BUILD_DIR) TV_SITE_DIR=$(WEB_BUILD_DIR)/site timeout 900 node --test web/tests/
+	TV_BUILD_DIR=$(BUILD_DIR) TV_SITE_DIR=$(WEB_BUILD_DIR)/site TV_RANDOM_SHRINK=0 timeout 2400 node --test web/tests/
 
 # Random input scripts beyond the fixed set that test-web plays: COUNT
 # scripts of STEPS steps from seed SEED (web/tests/random.test.mjs says

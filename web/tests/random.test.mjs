@@ -15,6 +15,7 @@
 //   TV_RANDOM_COUNT  how many scripts
 //   TV_RANDOM_STEPS  random steps a script
 //   TV_RANDOM_SHRINK 0 to report a failure without looking for its prefix
+//                    (test-web: each prefix is a desktop and a browser run)
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
@@ -141,7 +142,10 @@ describe('random input scripts: the page in each browser against the desktop', (
           // The prefix must fail the same way: by its text or end if the
           // whole script did, else by its frame.
           const texts = (list) => list.map((f) => f.text);
-          if (!SHRINK) assert.fail(`seed ${seed} (${STEPS} steps), ${name}: ${texts(found).join('\n  ')}`);
+          if (!SHRINK) {
+            assert.fail(`seed ${seed} (${STEPS} steps), ${name}: ${texts(found).join('\n  ')}\n` +
+              `its shortest failing prefix: make test-web-random SEED=${seed} COUNT=1 STEPS=${STEPS} TV_BROWSERS=${name}`);
+          }
           const kind = found.some((f) => f.kind === 'run') ? 'run' : 'frame';
           const failsSo = async (count) => (await compare(browser, count, false)).some((f) => f.kind === kind);
           const shortest = await shortestFailingPrefix(script, failsSo);
