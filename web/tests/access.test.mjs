@@ -310,4 +310,4 @@ forEachBrowser('the page for everybody', (browserName) => {
       await viewer.close();
     }
   });
-}, ['chromium']);  // Firefox: checked next
+});

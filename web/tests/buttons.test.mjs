@@ -220,4 +220,4 @@ forEachBrowser('the on-screen buttons', (browserName) => {
       await viewer.close();
     }
   });
-}, ['chromium']);  // Firefox: checked next
+});

@@ -159,4 +159,4 @@ forEachBrowser('sharp at every devicePixelRatio', (browserName) => {
       }
     });
   }
-}, ['chromium']);  // Firefox: checked next
+});

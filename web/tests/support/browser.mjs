@@ -180,7 +180,10 @@ export async function launchBrowser(name, { args = [], prefs = {}, viewport = VI
         ...common,
         browser: 'firefox',
         args,
-        extraPrefsFirefox: prefs,
+        // Scrollbars over the page rather than beside it, as puppeteer's
+        // headless Chromium has them (--hide-scrollbars): the layout is the
+        // same width in both.
+        extraPrefsFirefox: { 'ui.useOverlayScrollbars': 1, ...prefs },
         env: { ...process.env, DISPLAY: xvfb.display },
       });
     } catch (error) {
