@@ -1,4 +1,4 @@
-// The page's live state panel (<section id="state">) in headless Chromium
+// The page's live state panel (<section id="state">) in each headless browser
 // with real input events, against the desktop build: after each step of a
 // script the modelview cells equal the dump `m` prints next (on the desktop
 // and on the page), the marks are exactly the numbers that changed, the
