@@ -131,6 +131,10 @@ async function startXvfb() {
     xvfb.once('error', reject);
     xvfb.once('exit', (code) => reject(new Error(`Xvfb exited with ${code} before naming its display: ${errors}`)));
   });
+  // Not left behind by a test run that ends without closing its browser.
+  const orphaned = () => xvfb.kill();
+  process.once('exit', orphaned);
+  xvfb.once('exit', () => process.off('exit', orphaned));
   return { display: `:${display}`, process: xvfb };
 }
 
