@@ -221,6 +221,14 @@ export class ViewerPage {
       if (message.type() === 'error') viewer.errors.push(message.text());
     });
     page.on('request', (request) => viewer.requests.push(request.url()));
+    // Counts the pointer moves that reach the page with several positions
+    // merged in them (see mergedMoves), ahead of the page's own listeners.
+    await page.evaluateOnNewDocument(() => {
+      window.tvMergedMoves = 0;
+      addEventListener('pointermove', (e) => {
+        if (e.getCoalescedEvents && e.getCoalescedEvents().length > 1) window.tvMergedMoves++;
+      }, true);
+    });
     await page.goto(url, { waitUntil: 'load' });
     await viewer.waitFor(
       'the page to be ready (data-ready="1")',
@@ -278,6 +286,12 @@ export class ViewerPage {
           `${how}; came: ${await state()}`);
       }
     }
+  }
+
+  // How many pointer moves so far carried more than one position: what a
+  // burst makes in Chromium, and never in Firefox.
+  mergedMoves() {
+    return this.page.evaluate(() => window.tvMergedMoves);
   }
 
   frameCount() {
