@@ -1,13 +1,15 @@
 # The page's browser tests: the same input scripts played against the desktop
 # viewer (tools/play_desktop.cpp on Xvfb) and against the page in headless
-# Chromium; consoles, exit statuses and frames compared (web/tests/, node's
-# test runner, puppeteer-core pinned by web/package-lock.json).
+# Chromium and Firefox; consoles, exit statuses and frames compared
+# (web/tests/, node's test runner, puppeteer-core pinned by
+# web/package-lock.json). TV_BROWSERS=chromium (or firefox) narrows
+# test-web and test-web-glut to one browser.
 
 WEB_NODE_MODULES := web/node_modules/.package-lock.json
 
 .PHONY: test-web web-node-modules setup-web-test
 
-## setup-web-test: install node, npm and chromium for the browser tests
+## setup-web-test: install node, npm, chromium and firefox-esr for the browser tests
 setup-web-test:
 	scripts/setup.sh run test web-test
 	command -v npm >/dev/null || scripts/setup.sh web-test-npm

@@ -45,8 +45,8 @@ const FRENCH_LINES = [
 ];
 
 // The violations axe-core finds on the page as it is: [{id, impact, nodes}].
-// Its source goes in through DevTools, outside the page's script policy,
-// which stays as it is.
+// Its source goes in through the driver (DevTools or WebDriver BiDi),
+// outside the page's script policy, which stays as it is.
 async function axeViolations(page, source) {
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(source);
   return page.evaluate(async () => {
@@ -310,4 +310,4 @@ forEachBrowser('the page for everybody', (browserName) => {
       await viewer.close();
     }
   });
-}, ['chromium']);  // Firefox: checked next
+});

@@ -1,5 +1,5 @@
-// The page's on-screen buttons with real input (DevTools touch taps, mouse
-// clicks and drags): each key button against the same key typed on the
+// The page's on-screen buttons with real input (touch taps, mouse clicks
+// and drags): each key button against the same key typed on the
 // keyboard in a fresh page (equal console, equal frame); the Shift toggle
 // with the arrow buttons and with a touch drag on the canvas; the turn and
 // zoom buttons against the same drags on the desktop viewer; and buttons
@@ -220,4 +220,4 @@ forEachBrowser('the on-screen buttons', (browserName) => {
       await viewer.close();
     }
   });
-}, ['chromium']);  // Firefox: checked next
+});

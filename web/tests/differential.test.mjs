@@ -47,10 +47,18 @@ forEachBrowser('the web build against the desktop build', (browserName) => {
       const desktop = await desktopRun(name, lines);
       const page = await ViewerPage.open(browser, site.url);
       let web;
+      let merged;
       try {
         web = await page.play(script);
+        merged = await page.mergedMoves();
       } finally {
         await page.close();
+      }
+      // A burst covers the page's merged (coalesced) pointer events only
+      // where the browser merges them: in Chromium it must have.
+      if (parseScript(script).some(({ verb }) => verb === 'burst')) {
+        t.diagnostic(`${merged} pointer moves reached the page with positions merged in them`);
+        if (browserName === 'chromium') assert.ok(merged > 0, 'the burst reached the page merged');
       }
 
       assert.equal(web.console, desktop.stdout.toString('latin1'), 'console text');

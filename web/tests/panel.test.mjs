@@ -1,4 +1,4 @@
-// The page's live state panel (<section id="state">) in headless Chromium
+// The page's live state panel (<section id="state">) in each headless browser
 // with real input events, against the desktop build: after each step of a
 // script the modelview cells equal the dump `m` prints next (on the desktop
 // and on the page), the marks are exactly the numbers that changed, the
@@ -454,8 +454,12 @@ forEachBrowser('the state panel', (browserName) => {
       assert.ok(cells.some((t) => t.startsWith('-0.')) && cells.some((t) => /^0\.\d/.test(t)), 'numbers of both signs to line up');
 
       // WCAG contrast of every text in the panel against what is behind it.
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      // Dark mode in Chromium alone, set over DevTools: Firefox takes it
+      // only as a preference at start-up, and its colours are the same CSS.
+      for (const scheme of browserName === 'chromium' ? ['light', 'dark'] : ['light']) {
+        if (browserName === 'chromium') await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+        const shown = await page.evaluate(() => (matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light'));
+        assert.equal(shown, scheme, 'the colour scheme the page is in');
         const low = await page.evaluate(() => {
           const rgb = (text) => text.match(/[\d.]+/g).map(Number);
           const luminance = ([r, g, b]) => {
@@ -514,4 +518,4 @@ forEachBrowser('the state panel', (browserName) => {
       }
     }
   });
-}, ['chromium']);  // Firefox: checked next
+});

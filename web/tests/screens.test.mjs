@@ -184,7 +184,9 @@ forEachBrowser('the page on every screen', (browserName) => {
     }
   });
 
-  test(`${browserName}: a vertical swipe that starts outside the canvas scrolls the page`, { timeout: 60000 }, async () => {
+  // Chromium alone: touches sent over WebDriver BiDi reach Firefox's page
+  // as events but never pan it (measured: scrollY stays 0).
+  if (browserName === 'chromium') test(`${browserName}: a vertical swipe that starts outside the canvas scrolls the page`, { timeout: 60000 }, async () => {
     const viewer = await ViewerPage.open(browser, site.url, viewportOf(PHONE));
     const { page } = viewer;
     try {
@@ -206,7 +208,7 @@ forEachBrowser('the page on every screen', (browserName) => {
 
   test(`${browserName}: a two-finger pinch zooms in and out, neither turning the scene nor zooming the page`, { timeout: 60000 }, async () => {
     const viewer = await ViewerPage.open(browser, site.url, viewportOf(PHONE));
-    const { page, cdp } = viewer;
+    const { page } = viewer;
     try {
       const rect = await page.$eval('#canvas', (c) => {
         const r = c.getBoundingClientRect();
@@ -222,23 +224,21 @@ forEachBrowser('the page on every screen', (browserName) => {
         }
         return n / (image.width * image.height);
       };
-      const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
-        type,
-        touchPoints: points.map(([x, y], id) => ({ x, y, id, radiusX: 1, radiusY: 1, force: 1 })),
-      });
       const cx = rect.x + rect.width / 2;
       const cy = rect.y + rect.height / 2;
       const fingers = (spread) => [[cx - spread / 2, cy], [cx + spread / 2, cy]];
-      // One finger, then the other, then both move: each step a frame.
+      // One finger, then the other, then both move, one after the other:
+      // each step a frame; then both lift.
       const pinch = async (from, to) => {
-        await touch('touchStart', fingers(from).slice(0, 1));
-        await touch('touchStart', fingers(from));
+        const [left, right] = fingers(from);
+        const touches = [await page.touchscreen.touchStart(...left), await page.touchscreen.touchStart(...right)];
         for (let step = 1; step <= 6; step++) {
           const before = await viewer.frameCount();
-          await touch('touchMove', fingers(from + ((to - from) * step) / 6));
+          const points = fingers(from + ((to - from) * step) / 6);
+          for (const [i, touch] of touches.entries()) await touch.move(...points[i]);
           await viewer.frameAfter(before);
         }
-        await touch('touchEnd', []);
+        for (const touch of touches) await touch.end();
       };
 
       const start = await viewer.consoleText();
@@ -258,4 +258,4 @@ forEachBrowser('the page on every screen', (browserName) => {
       await viewer.close();
     }
   });
-}, ['chromium']);  // Firefox: checked next
+});

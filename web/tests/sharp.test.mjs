@@ -86,7 +86,7 @@ forEachBrowser('sharp at every devicePixelRatio', (browserName) => {
     }
   });
 
-  // DevTools' emulation changes devicePixelRatio without the events a real
+  // The driver's emulation changes devicePixelRatio without the events a real
   // zoom fires (resize, the resolution media query): the ratio is changed
   // together with the size here, which the ResizeObserver sees.
   test(`${browserName}: a running page that changes size and ratio gets a new backing store and a frame at once`, async () => {
@@ -159,4 +159,4 @@ forEachBrowser('sharp at every devicePixelRatio', (browserName) => {
       }
     });
   }
-}, ['chromium']);  // Firefox: checked next
+});

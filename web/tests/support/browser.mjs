@@ -142,6 +142,10 @@ async function startXvfb() {
     xvfb.once('error', reject);
     xvfb.once('exit', (code) => reject(new Error(`Xvfb exited with ${code} before naming its display: ${errors}`)));
   });
+  // Not left behind by a test run that ends without closing its browser.
+  const orphaned = () => xvfb.kill();
+  process.once('exit', orphaned);
+  xvfb.once('exit', () => process.off('exit', orphaned));
   return { display: `:${display}`, process: xvfb };
 }
 
@@ -191,7 +195,10 @@ export async function launchBrowser(name, { args = [], prefs = {}, viewport = VI
         ...common,
         browser: 'firefox',
         args,
-        extraPrefsFirefox: prefs,
+        // Scrollbars over the page rather than beside it, as puppeteer's
+        // headless Chromium has them (--hide-scrollbars): the layout is the
+        // same width in both.
+        extraPrefsFirefox: { 'ui.useOverlayScrollbars': 1, ...prefs },
         env: { ...process.env, DISPLAY: xvfb.display },
       });
     } catch (error) {
@@ -225,6 +232,14 @@ export class ViewerPage {
       if (message.type() === 'error') viewer.errors.push(message.text());
     });
     page.on('request', (request) => viewer.requests.push(request.url()));
+    // Counts the pointer moves that reach the page with several positions
+    // merged in them (see mergedMoves), ahead of the page's own listeners.
+    await page.evaluateOnNewDocument(() => {
+      window.tvMergedMoves = 0;
+      addEventListener('pointermove', (e) => {
+        if (e.getCoalescedEvents && e.getCoalescedEvents().length > 1) window.tvMergedMoves++;
+      }, true);
+    });
     await page.goto(url, { waitUntil: 'load' });
     await viewer.waitFor(
       'the page to be ready (data-ready="1")',
@@ -282,6 +297,12 @@ export class ViewerPage {
           `${how}; came: ${await state()}`);
       }
     }
+  }
+
+  // How many pointer moves so far carried more than one position: what a
+  // burst makes in Chromium, and never in Firefox.
+  mergedMoves() {
+    return this.page.evaluate(() => window.tvMergedMoves);
   }
 
   frameCount() {
