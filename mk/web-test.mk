@@ -1,13 +1,15 @@
 # The page's browser tests: the same input scripts played against the desktop
 # viewer (tools/play_desktop.cpp on Xvfb) and against the page in headless
-# Chromium; consoles, exit statuses and frames compared (web/tests/, node's
-# test runner, puppeteer-core pinned by web/package-lock.json).
+# Chromium and Firefox; consoles, exit statuses and frames compared
+# (web/tests/, node's test runner, puppeteer-core pinned by
+# web/package-lock.json). TV_BROWSERS=chromium (or firefox) narrows
+# test-web and test-web-glut to one browser.
 
 WEB_NODE_MODULES := web/node_modules/.package-lock.json
 
 .PHONY: test-web web-node-modules setup-web-test
 
-## setup-web-test: install node, npm and chromium for the browser tests
+## setup-web-test: install node, npm, chromium and firefox-esr for the browser tests
 setup-web-test:
 	scripts/setup.sh run test web-test
 	command -v npm >/dev/null || scripts/setup.sh web-test-npm
@@ -22,6 +24,22 @@ $(WEB_NODE_MODULES): web/package.json web/package-lock.json
 web-node-modules: setup-web-test
 	$(MAKE) --no-print-directory $(WEB_NODE_MODULES)
 
+# The fixed set of random scripts (web/tests/random.test.mjs) runs here
+# without its prefix search, which replays a failing script many times; a
+# failure names the test-web-random command that prints the prefix.
 ## test-web: the page against the desktop program on the same input scripts
 test-web: web build web-node-modules
-	TV_BUILD_DIR=$(BUILD_DIR) TV_SITE_DIR=$(WEB_BUILD_DIR)/site timeout 900 node --test web/tests/
+	TV_BUILD_DIR=$(BUILD_DIR) TV_SITE_DIR=$(WEB_BUILD_DIR)/site TV_RANDOM_SHRINK=0 timeout 2400 node --test web/tests/
+
+# Random input scripts beyond the fixed set that test-web plays: COUNT
+# scripts of STEPS steps from seed SEED (web/tests/random.test.mjs says
+# what each is); unset, the test file's own fixed set. A failure prints its
+# seed and its shortest failing prefix as a case for web/tests/cases.mjs.
+RANDOM_ENV = $(if $(SEED),TV_RANDOM_SEED=$(SEED)) $(if $(COUNT),TV_RANDOM_COUNT=$(COUNT)) \
+	$(if $(STEPS),TV_RANDOM_STEPS=$(STEPS))
+
+.PHONY: test-web-random
+
+## test-web-random: COUNT random input scripts of STEPS steps from seed SEED, page against desktop
+test-web-random: web build web-node-modules
+	TV_BUILD_DIR=$(BUILD_DIR) TV_SITE_DIR=$(WEB_BUILD_DIR)/site $(RANDOM_ENV) node --test web/tests/random.test.mjs

@@ -220,7 +220,19 @@ class Player {
     }
 
   private:
-    void move_to(int x, int y) { x_.move_pointer_in(window_, x, y); }
+    // X reports a fake motion to where the pointer already is as a motion
+    // (with a button held, the viewer takes it for a drag step), which real
+    // input never makes: send none, as the browser player does.
+    void move_to(int x, int y)
+    {
+        if (pointer_known_ && x == pointer_x_ && y == pointer_y_) {
+            return;
+        }
+        x_.move_pointer_in(window_, x, y);
+        pointer_known_ = true;
+        pointer_x_ = x;
+        pointer_y_ = y;
+    }
 
     // The viewer and its X server, whose work the player's waits follow
     // instead of a fixed time: they give up only once both have sat idle.
@@ -271,6 +283,9 @@ class Player {
     xharness::XSession x_;
     xharness::Window window_ = 0;
     bool sent_escape_ = false;
+    bool pointer_known_ = false;  // the player has moved the pointer: it is at pointer_x_, pointer_y_
+    int pointer_x_ = 0;           // window pixels
+    int pointer_y_ = 0;
 };
 
 }  // namespace

@@ -156,9 +156,12 @@ const plain = await siteWithoutPanel(options.site);
 // Cross-origin isolated, so that performance.now() counts in 5 us steps.
 const ISOLATION = { "Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp" };
 const servers = { panel: await serveSite(options.site, ISOLATION), plain: await serveSite(plain, ISOLATION) };
-const browser = await launchBrowser([
-  '--disable-background-timer-throttling', '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows',
-], { width: 1400, height: 1000, deviceScaleFactor: 1 }, options.chromium);
+// Chromium alone: the figures come from its DevTools tracing.
+const browser = await launchBrowser('chromium', {
+  args: ['--disable-background-timer-throttling', '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
+  viewport: { width: 1400, height: 1000, deviceScaleFactor: 1 },
+  executablePath: options.chromium,
+});
 const results = { panel: [], plain: [] };
 try {
   say(`panel-cost: ${await browser.version()}, ${options.runs} runs of each page, ${options.moves} moves a run`);

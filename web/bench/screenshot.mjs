@@ -44,7 +44,7 @@ const viewport = phone
   : { width: 1280, height: 800, deviceScaleFactor: 1 };
 
 const site = await serveSite(options.site);
-const browser = await launchBrowser([], viewport, options.chromium);
+const browser = await launchBrowser('chromium', { viewport, executablePath: options.chromium });
 let status = 0;
 try {
   const viewer = await ViewerPage.open(browser, site.url);

@@ -8,11 +8,12 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, test } from 'node:test';
 
 import { launchBrowser, ViewerPage } from './support/browser.mjs';
 import { pressButton, sameImage, waitForDumps, waitForLines } from './support/controls.mjs';
 import { ROOT, SITE_DIR } from './support/paths.mjs';
+import { forEachBrowser } from './support/served.mjs';
 import { serveSite } from './support/server.mjs';
 
 const AXE = join(ROOT, 'web', 'node_modules', 'axe-core', 'axe.min.js');
@@ -20,6 +21,15 @@ const AXE = join(ROOT, 'web', 'node_modules', 'axe-core', 'axe.min.js');
 const VIEWPORTS = {
   phone: { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
   desktop: { width: 1400, height: 1300, deviceScaleFactor: 1 },
+};
+// Firefox's preferences for what DevTools emulates per page in Chromium,
+// set for the whole browser: on the phone a touch screen's pointer (its
+// capability bits: 1 coarse, 2 fine, 4 hover), for (pointer: coarse); for
+// the user's settings test, dark mode and a 24 px default font.
+const FIREFOX_PREFS = {
+  phone: { 'ui.primaryPointerCapabilities': 1, 'ui.allPointerCapabilities': 1 },
+  desktop: {},
+  'dark and large': { 'layout.css.prefers-color-scheme.content-override': 0, 'font.size.variable.x-western': 24 },
 };
 
 // Every on-screen button, by its accessible name.
@@ -35,8 +45,8 @@ const FRENCH_LINES = [
 ];
 
 // The violations axe-core finds on the page as it is: [{id, impact, nodes}].
-// Its source goes in through DevTools, outside the page's script policy,
-// which stays as it is.
+// Its source goes in through the driver (DevTools or WebDriver BiDi),
+// outside the page's script policy, which stays as it is.
 async function axeViolations(page, source) {
   if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(source);
   return page.evaluate(async () => {
@@ -55,7 +65,7 @@ async function axNode(page, selector) {
   }
 }
 
-describe('the page for everybody', () => {
+forEachBrowser('the page for everybody', (browserName) => {
   let site;
   let axe;
   const browsers = {};
@@ -63,7 +73,9 @@ describe('the page for everybody', () => {
   before(async () => {
     site = await serveSite(SITE_DIR);
     axe = await readFile(AXE, 'utf8');
-    for (const [name, viewport] of Object.entries(VIEWPORTS)) browsers[name] = await launchBrowser([], viewport);
+    for (const [name, viewport] of Object.entries(VIEWPORTS)) {
+      browsers[name] = await launchBrowser(browserName, { viewport, prefs: FIREFOX_PREFS[name] });
+    }
   });
 
   after(async () => {
@@ -74,7 +86,7 @@ describe('the page for everybody', () => {
   const open = (name = 'desktop') => ViewerPage.open(browsers[name], site.url);
 
   for (const name of Object.keys(VIEWPORTS)) {
-    test(`axe-core finds nothing on the ${name}: first frame, twelve dumps, after Escape`, { timeout: 90000 }, async (t) => {
+    test(`${browserName}: axe-core finds nothing on the ${name}: first frame, twelve dumps, after Escape`, { timeout: 90000 }, async (t) => {
       const viewer = await open(name);
       const { page } = viewer;
       try {
@@ -97,13 +109,16 @@ describe('the page for everybody', () => {
     });
   }
 
-  test('the console is a log named Console, focusable once it scrolls, its French lines in French', { timeout: 60000 }, async () => {
+  test(`${browserName}: the console is a log named Console, focusable once it scrolls, its French lines in French`, { timeout: 60000 }, async () => {
     const viewer = await open();
     const { page } = viewer;
     try {
-      const node = await axNode(page, '#console');
-      assert.equal(node.role, 'log');
-      assert.equal(node.name, 'Console');
+      // The accessibility tree comes from Chromium's DevTools alone.
+      if (browserName === 'chromium') {
+        const node = await axNode(page, '#console');
+        assert.equal(node.role, 'log');
+        assert.equal(node.name, 'Console');
+      }
       assert.equal(await page.$eval('#console', (c) => c.getAttribute('tabindex')), null, 'one dump does not scroll');
 
       await viewer.key('Up');
@@ -130,7 +145,9 @@ describe('the page for everybody', () => {
     }
   });
 
-  test('the canvas says what it is and how to use it', async () => {
+  // Chromium alone: puppeteer reads the accessibility tree over DevTools,
+  // which Firefox does not speak.
+  if (browserName === 'chromium') test(`${browserName}: the canvas says what it is and how to use it`, async () => {
     const viewer = await open();
     try {
       const node = await axNode(viewer.page, '#canvas');
@@ -144,7 +161,7 @@ describe('the page for everybody', () => {
     }
   });
 
-  test('Tab reaches every button, the canvas and the console, each with its focus shown', { timeout: 60000 }, async () => {
+  test(`${browserName}: Tab reaches every button, the canvas and the console, each with its focus shown`, { timeout: 60000 }, async () => {
     const viewer = await open();
     const { page } = viewer;
     try {
@@ -173,7 +190,7 @@ describe('the page for everybody', () => {
     }
   });
 
-  test('buttons are at least 44x44 CSS px on a touch screen, 24x24 with a mouse', async () => {
+  test(`${browserName}: buttons are at least 44x44 CSS px on a touch screen, 24x24 with a mouse`, async () => {
     for (const [name, least] of [['phone', 44], ['desktop', 24]]) {
       const viewer = await open(name);
       try {
@@ -189,7 +206,7 @@ describe('the page for everybody', () => {
     }
   });
 
-  test('dark mode and a larger default font change the page, not the window', { timeout: 60000 }, async () => {
+  test(`${browserName}: dark mode and a larger default font change the page, not the window`, { timeout: 60000 }, async () => {
     const light = await open();
     let lightFrame;
     let lightPaper;
@@ -200,12 +217,22 @@ describe('the page for everybody', () => {
       await light.close();
     }
 
-    // A page opened the way the players open it, then set dark and large.
-    const dark = await open();
-    try {
+    // In Chromium a page opened the way the players open it, then set dark
+    // and large over DevTools; Firefox takes both as preferences, in a
+    // browser started with them.
+    let darkBrowser = null;
+    let dark;
+    if (browserName === 'chromium') {
+      dark = await open();
       await dark.page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
-      await dark.cdp.send('Page.enable');
-      await dark.cdp.send('Page.setFontSizes', { fontSizes: { standard: 24 } });
+      const cdp = await dark.page.createCDPSession();
+      await cdp.send('Page.enable');
+      await cdp.send('Page.setFontSizes', { fontSizes: { standard: 24 } });
+    } else {
+      darkBrowser = await launchBrowser(browserName, { viewport: VIEWPORTS.desktop, prefs: FIREFOX_PREFS['dark and large'] });
+      dark = await ViewerPage.open(darkBrowser, site.url);
+    }
+    try {
       const style = await dark.page.evaluate(() => ({
         paper: getComputedStyle(document.body).backgroundColor,
         ink: getComputedStyle(document.body).color,
@@ -226,10 +253,11 @@ describe('the page for everybody', () => {
       assert.deepEqual(await axeViolations(dark.page, axe), [], 'axe-core in dark mode, large font');
     } finally {
       await dark.close();
+      await darkBrowser?.close();
     }
   });
 
-  test('Start again after Escape: a fresh start-up, without a reload, and again', { timeout: 90000 }, async () => {
+  test(`${browserName}: Start again after Escape: a fresh start-up, without a reload, and again`, { timeout: 90000 }, async () => {
     const fresh = await open();
     let startConsole;
     let startFrame;

@@ -1,12 +1,12 @@
-// The page's on-screen buttons with real input (DevTools touch taps, mouse
-// clicks and drags): each key button against the same key typed on the
+// The page's on-screen buttons with real input (touch taps, mouse clicks
+// and drags): each key button against the same key typed on the
 // keyboard in a fresh page (equal console, equal frame); the Shift toggle
 // with the arrow buttons and with a touch drag on the canvas; the turn and
 // zoom buttons against the same drags on the desktop viewer; and buttons
 // and keys used together without losing the keyboard focus.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { describe, test } from 'node:test';
+import { test } from 'node:test';
 
 import { ViewerPage } from './support/browser.mjs';
 import { dumpCount, pressButton, sameImage, waitForDumps, waitForLines } from './support/controls.mjs';
@@ -14,7 +14,7 @@ import { playDesktop } from './support/desktop.mjs';
 import { compareFrames } from './support/frames.mjs';
 import { WORK_DIR } from './support/paths.mjs';
 import { dragLines, line } from './support/script.mjs';
-import { servedSite } from './support/served.mjs';
+import { forEachBrowser, servedSite } from './support/served.mjs';
 
 // Tall enough that every button shows without scrolling the page (the
 // players address the canvas from where it was at load).
@@ -23,11 +23,11 @@ const VIEWPORT = { width: 1400, height: 1300, deviceScaleFactor: 1, hasTouch: tr
 const RELEASED = 'Bouton gauche rel\xe2ch\xe9\n';
 const SHIFT_RELEASED = 'Shift-Bouton gauche rel\xe2ch\xe9\n';
 
-describe('the on-screen buttons', () => {
+forEachBrowser('the on-screen buttons', (browserName) => {
   let site;
   let browser;
 
-  servedSite((served) => ({ site, browser } = served), VIEWPORT);
+  servedSite(browserName, (served) => ({ site, browser } = served), VIEWPORT);
 
   const open = () => ViewerPage.open(browser, site.url);
 
@@ -56,7 +56,7 @@ describe('the on-screen buttons', () => {
   ];
 
   for (const keys of KEY_CASES) {
-    test(`the ${keys.join(', ')} button${keys.length > 1 ? 's' : ''} by touch, against the key${keys.length > 1 ? 's' : ''}`, { timeout: 60000 }, async () => {
+    test(`${browserName}: the ${keys.join(', ')} button${keys.length > 1 ? 's' : ''} by touch, against the key${keys.length > 1 ? 's' : ''}`, { timeout: 60000 }, async () => {
       const ends = keys.at(-1) === 'Escape';
       const sequence = ends || keys.at(-1) === 'm' ? keys : [...keys, 'm'];
       const expected = await byRealInput(sequence.map((k) => `key ${k}`).join('\n') + '\n');
@@ -84,7 +84,7 @@ describe('the on-screen buttons', () => {
     });
   }
 
-  test('Shift stays on until tapped again: the arrow buttons act as Shift+arrow meanwhile', { timeout: 60000 }, async () => {
+  test(`${browserName}: Shift stays on until tapped again: the arrow buttons act as Shift+arrow meanwhile`, { timeout: 60000 }, async () => {
     const expected = await byRealInput(
       ['keydown Shift', 'key Up', 'key Left', 'key Up', 'key Right', 'key Down', 'keyup Shift', 'key Left', 'key m', ''].join('\n'),
     );
@@ -110,7 +110,7 @@ describe('the on-screen buttons', () => {
     }
   });
 
-  test('with Shift on, a touch drag on the canvas zooms as a Shift drag does on the desktop', { timeout: 120000 }, async () => {
+  test(`${browserName}: with Shift on, a touch drag on the canvas zooms as a Shift drag does on the desktop`, { timeout: 120000 }, async () => {
     const points = line([300, 320], [340, 160], 10);
     const desktop = await playDesktop(
       ['keydown Shift', ...dragLines(points), 'keyup Shift', 'capture zoomed', 'key m', 'key Escape', ''].join('\n'),
@@ -141,7 +141,7 @@ describe('the on-screen buttons', () => {
   // frame, the page's differs here with a real mouse as well: where an axis
   // lies in the plane of the square or the triangle, the two depth buffers
   // pick a different winner at some 90 pixels.)
-  test('the turn and zoom buttons play the drags the desktop viewer prints, as the mouse does', { timeout: 120000 }, async () => {
+  test(`${browserName}: the turn and zoom buttons play the drags the desktop viewer prints, as the mouse does`, { timeout: 120000 }, async () => {
     // From the window's centre, 6 motions: turns of 60 px, zooms of 48 px
     // (a zoom is the Shift drag, up to zoom in).
     const centre = [320, 240];
@@ -187,7 +187,7 @@ describe('the on-screen buttons', () => {
     }
   });
 
-  test('buttons and keys work together: a click or tap leaves the keys with the canvas', { timeout: 60000 }, async () => {
+  test(`${browserName}: buttons and keys work together: a click or tap leaves the keys with the canvas`, { timeout: 60000 }, async () => {
     // [how, name]: a button clicked or tapped, or a key typed.
     const STEPS = [
       ['click', 't'], ['key', 'f'], ['tap', 'Up'], ['key', 'Left'], ['click', 'Turn right'],

@@ -79,9 +79,10 @@ export const CASES = [
   {
     // Arrow moves live in the working matrix only: the next drag rebuilds
     // the view from the base view and the trackball's turn. The second drag
-    // is a flick: its motions go out at once, so the browser hands them over
-    // merged in one event, and the desktop may handle them all, and the
-    // release, before its next frame.
+    // is a flick: its motions go out at once, so Chromium hands them over
+    // merged in one event (Firefox, driven over WebDriver BiDi, gets them one
+    // by one: see `burst` in support/script.mjs), and the desktop may handle
+    // them all, and the release, before its next frame.
     name: 'arrow moves, then drags rebuild the view',
     lines: [
       'key Up', 'key Left',
@@ -178,6 +179,12 @@ export const CASES = [
       'frame',
       'key m',
     ],
+  },
+  {
+    // A press and release without moving changes nothing: the arrow move
+    // stays in the working matrix.
+    name: 'a click without moving keeps the arrow moves',
+    lines: ['key Right', 'frame', 'press 1 300 200', 'release 1 300 200', 'key m'],
   },
   {
     name: 'Escape in the middle of a drag',

@@ -4,13 +4,14 @@
 // desktop shows them, and the 5-pixel axes.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { before, test } from 'node:test';
 
 import { AXES, AXIS_WIDTH } from './cases.mjs';
 import { launchBrowser, ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
 import { pixel } from './support/png.mjs';
+import { forEachBrowser } from './support/served.mjs';
 import { serveSite } from './support/server.mjs';
 
 // Points of the background, above the floor's horizon and beside it.
@@ -36,13 +37,21 @@ function runLength(image, [x, y], colour, [dx, dy]) {
   return n;
 }
 
-describe('the first frame in the page', () => {
+// The desktop's first frame, played once for every browser.
+let desktopFrame;
+const firstDesktopFrame = () => {
+  desktopFrame ??= playDesktop('capture first\nkey Escape\n', join(WORK_DIR, 'first-frame'))
+    .then((desktop) => desktop.frames.first);
+  return desktopFrame;
+};
+
+forEachBrowser('the first frame in the page', (browserName) => {
   let web;
   let desktop;
 
   before(async () => {
     const site = await serveSite(SITE_DIR);
-    const browser = await launchBrowser();
+    const browser = await launchBrowser(browserName);
     try {
       const page = await ViewerPage.open(browser, site.url);
       // The viewer clears with alpha 0: a canvas that kept that alpha would
@@ -58,24 +67,24 @@ describe('the first frame in the page', () => {
       await browser.close();
       await site.close();
     }
-    desktop = (await playDesktop('capture first\nkey Escape\n', join(WORK_DIR, 'first-frame'))).frames.first;
+    desktop = await firstDesktopFrame();
   });
 
-  test('the background is black on a magenta page', () => {
+  test(`${browserName}: the background is black on a magenta page`, () => {
     for (const [x, y] of BACKGROUND) {
       assert.deepEqual(pixel(desktop, x, y), [0, 0, 0], `desktop (${x}, ${y})`);
       assert.deepEqual(pixel(web, x, y), [0, 0, 0], `web (${x}, ${y})`);
     }
   });
 
-  test("the square's inside is its flat colour", () => {
+  test(`${browserName}: the square's inside is its flat colour`, () => {
     for (const [x, y] of SQUARE_INSIDE) {
       assert.deepEqual(pixel(web, x, y), SQUARE_COLOUR, `web (${x}, ${y})`);
       assert.deepEqual(pixel(desktop, x, y), SQUARE_COLOUR, `desktop (${x}, ${y})`);
     }
   });
 
-  test("the triangle's corners have the desktop's colours", () => {
+  test(`${browserName}: the triangle's corners have the desktop's colours`, () => {
     for (const [x, y] of TRIANGLE_CORNERS) {
       const expected = pixel(desktop, x, y);
       // The point is on the triangle: one channel dominates.
@@ -84,7 +93,7 @@ describe('the first frame in the page', () => {
     }
   });
 
-  test('the axes are 5 pixels wide', () => {
+  test(`${browserName}: the axes are 5 pixels wide`, () => {
     for (const { name, at, colour, step } of AXES) {
       assert.equal(runLength(desktop, at, colour, step), AXIS_WIDTH, `desktop ${name}`);
       assert.equal(runLength(web, at, colour, step), AXIS_WIDTH, `web ${name}`);

@@ -1,4 +1,4 @@
-// The viewer's own page in headless chromium with real input events: the
+// The viewer's own page in each headless browser with real input events: the
 // window's title, size and focus, a one-finger touch drag against the
 // desktop's left drag, and a console that follows its newest line. (The
 // GLUT layer's tests, web/glut/test/, cover keys, pointer, focus, scrolling,
@@ -6,27 +6,30 @@
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { describe, test } from 'node:test';
+import { test } from 'node:test';
 
 import { TRACKBALL_DRAG } from './cases.mjs';
 import { ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { WORK_DIR } from './support/paths.mjs';
 import { dragLines } from './support/script.mjs';
-import { servedSite } from './support/served.mjs';
+import { forEachBrowser, servedSite } from './support/served.mjs';
 
 // The one definition of the title, which the C++ of both builds also takes.
 const WINDOW_TITLE = readFileSync(new URL('../../data/window-title.txt', import.meta.url), 'utf8').replace(/\n$/, '');
 
-describe('the page', () => {
+// The desktop's console after the touch drag's script, played once.
+let touchDesktop;
+
+forEachBrowser('the page', (browserName) => {
   let site;
   let browser;
 
-  servedSite((served) => ({ site, browser } = served));
+  servedSite(browserName, (served) => ({ site, browser } = served));
 
   const open = () => ViewerPage.open(browser, site.url);
 
-  test('the canvas is the 640x480 window, titled like it, with the keyboard focus', async () => {
+  test(`${browserName}: the canvas is the 640x480 window, titled like it, with the keyboard focus`, async () => {
     const viewer = await open();
     const { page } = viewer;
     try {
@@ -42,9 +45,10 @@ describe('the page', () => {
     }
   });
 
-  test('a one-finger touch drag turns the scene like a left-button drag', async () => {
+  test(`${browserName}: a one-finger touch drag turns the scene like a left-button drag`, async () => {
     const script = [...dragLines(TRACKBALL_DRAG), 'key m', ''].join('\n');
-    const desktop = await playDesktop(script + 'key Escape\n', join(WORK_DIR, 'touch-drag'));
+    touchDesktop ??= playDesktop(script + 'key Escape\n', join(WORK_DIR, 'touch-drag'));
+    const desktop = await touchDesktop;
     const viewer = await open();
     const { origin } = viewer;
     try {
@@ -58,7 +62,7 @@ describe('the page', () => {
     }
   });
 
-  test('follows the console to its newest line', async () => {
+  test(`${browserName}: follows the console to its newest line`, async () => {
     const viewer = await open();
     const { page } = viewer;
     try {

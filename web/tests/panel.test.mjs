@@ -1,4 +1,4 @@
-// The page's live state panel (<section id="state">) in headless Chromium
+// The page's live state panel (<section id="state">) in each headless browser
 // with real input events, against the desktop build: after each step of a
 // script the modelview cells equal the dump `m` prints next (on the desktop
 // and on the page), the marks are exactly the numbers that changed, the
@@ -11,7 +11,7 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { join } from 'node:path';
-import { describe, test } from 'node:test';
+import { test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { TRACKBALL_DRAG } from './cases.mjs';
@@ -19,7 +19,7 @@ import { ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { BUILD_DIR, WORK_DIR } from './support/paths.mjs';
 import { dragLines, line } from './support/script.mjs';
-import { servedSite } from './support/served.mjs';
+import { forEachBrowser, servedSite } from './support/served.mjs';
 
 const run = promisify(execFile);
 const OBJECT_KEYS = join(BUILD_DIR, 'tools', 'object-keys');
@@ -198,13 +198,13 @@ function checkOperation(panel, expected, where) {
   else assert.equal(panel.operation, expected, where);
 }
 
-describe('the state panel', () => {
+forEachBrowser('the state panel', (browserName) => {
   let site;
   let browser;
 
-  servedSite((served) => ({ site, browser } = served));
+  servedSite(browserName, (served) => ({ site, browser } = served));
 
-  test('after each step the modelview is the next dump, marked where it changed, with its operation named',
+  test(`${browserName}: after each step the modelview is the next dump, marked where it changed, with its operation named`,
     { timeout: 180000 }, async () => {
       const script = [...STEPS.flatMap((step) => [...step.lines, 'key m']), 'key Escape', ''].join('\n');
       const desktop = await playDesktop(script, join(WORK_DIR, 'panel-steps'));
@@ -248,7 +248,7 @@ describe('the state panel', () => {
       }
     });
 
-  test('the composition count follows a 110-motion drag and wraps at 98', { timeout: 180000 }, async () => {
+  test(`${browserName}: the composition count follows a 110-motion drag and wraps at 98`, { timeout: 180000 }, async () => {
     // Round a circle, about 5 pixels a motion; m either side of the 98th.
     const points = Array.from({ length: 111 }, (_, i) => [
       Math.round(320 + 70 * Math.cos((2 * Math.PI * i) / 80)),
@@ -293,7 +293,7 @@ describe('the state panel', () => {
     }
   });
 
-  test('the objects\u2019 tables are the matrices their keys make natively, named as products on the object',
+  test(`${browserName}: the objects\u2019 tables are the matrices their keys make natively, named as products on the object`,
     { timeout: 120000 }, async () => {
       const keys = OBJECT_STEPS.map(([key]) => key).join('');
       const { stdout } = await run(OBJECT_KEYS, [keys], { timeout: 60000 });
@@ -324,7 +324,7 @@ describe('the state panel', () => {
       }
     });
 
-  test('a Shift drag shows the zoom and the field of view, and leaves the modelview and the count alone',
+  test(`${browserName}: a Shift drag shows the zoom and the field of view, and leaves the modelview and the count alone`,
     { timeout: 120000 }, async () => {
       const viewer = await ViewerPage.open(browser, site.url);
       try {
@@ -355,7 +355,7 @@ describe('the state panel', () => {
       }
     });
 
-  test('an idle page draws no frame, updates nothing and runs no callback for 5 s', { timeout: 60000 }, async () => {
+  test(`${browserName}: an idle page draws no frame, updates nothing and runs no callback for 5 s`, { timeout: 60000 }, async () => {
     const viewer = await ViewerPage.open(browser, site.url);
     const { page } = viewer;
     try {
@@ -389,7 +389,7 @@ describe('the state panel', () => {
     }
   });
 
-  test('readable: headers, a polite live region, contrast in light and dark, points lined up', { timeout: 60000 }, async () => {
+  test(`${browserName}: readable: headers, a polite live region, contrast in light and dark, points lined up`, { timeout: 60000 }, async () => {
     const viewer = await ViewerPage.open(browser, site.url);
     const { page } = viewer;
     try {
@@ -454,8 +454,12 @@ describe('the state panel', () => {
       assert.ok(cells.some((t) => t.startsWith('-0.')) && cells.some((t) => /^0\.\d/.test(t)), 'numbers of both signs to line up');
 
       // WCAG contrast of every text in the panel against what is behind it.
-      for (const scheme of ['light', 'dark']) {
-        await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      // Dark mode in Chromium alone, set over DevTools: Firefox takes it
+      // only as a preference at start-up, and its colours are the same CSS.
+      for (const scheme of browserName === 'chromium' ? ['light', 'dark'] : ['light']) {
+        if (browserName === 'chromium') await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+        const shown = await page.evaluate(() => (matchMedia('(prefers-color-scheme: dark)').matches ? 'dark' : 'light'));
+        assert.equal(shown, scheme, 'the colour scheme the page is in');
         const low = await page.evaluate(() => {
           const rgb = (text) => text.match(/[\d.]+/g).map(Number);
           const luminance = ([r, g, b]) => {
@@ -492,7 +496,7 @@ describe('the state panel', () => {
     }
   });
 
-  test('beside the view on a wide screen, under it on a narrow one, within the width', { timeout: 60000 }, async () => {
+  test(`${browserName}: beside the view on a wide screen, under it on a narrow one, within the width`, { timeout: 60000 }, async () => {
     for (const [width, beside] of [[2400, true], [700, false]]) {
       const page = await browser.newPage();
       try {

@@ -6,7 +6,7 @@
 // outside the window scrolls the page; two fingers zoom.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { describe, test } from 'node:test';
+import { test } from 'node:test';
 
 import { TRACKBALL_DRAG } from './cases.mjs';
 import { ViewerPage } from './support/browser.mjs';
@@ -14,7 +14,7 @@ import { playDesktop } from './support/desktop.mjs';
 import { WORK_DIR } from './support/paths.mjs';
 import { decodePng } from './support/png.mjs';
 import { dragLines } from './support/script.mjs';
-import { servedSite } from './support/served.mjs';
+import { forEachBrowser, servedSite } from './support/served.mjs';
 
 const touchScreen = { isMobile: true, hasTouch: true };
 export const SCREENS = [
@@ -89,14 +89,14 @@ function layout() {
 // canvas shown `cssWidth` wide.
 const windowPixel = (css, cssWidth) => Math.floor((css * 640) / cssWidth);
 
-describe('the page on every screen', () => {
+forEachBrowser('the page on every screen', (browserName) => {
   let site;
   let browser;
 
-  servedSite((served) => ({ site, browser } = served));
+  servedSite(browserName, (served) => ({ site, browser } = served));
 
   for (const screen of SCREENS) {
-    test(screen.name, { timeout: 60000 }, async (t) => {
+    test(`${browserName}: ${screen.name}`, { timeout: 60000 }, async (t) => {
       const viewer = await ViewerPage.open(browser, site.url, viewportOf(screen));
       try {
         // A dump after a drag has the longest lines; twelve more fill the box.
@@ -156,7 +156,7 @@ describe('the page on every screen', () => {
     });
   }
 
-  test('a touch drag on the phone turns the scene as the same drag in window pixels on the desktop', { timeout: 120000 }, async () => {
+  test(`${browserName}: a touch drag on the phone turns the scene as the same drag in window pixels on the desktop`, { timeout: 120000 }, async () => {
     const viewer = await ViewerPage.open(browser, site.url, viewportOf(PHONE));
     const { page } = viewer;
     try {
@@ -184,7 +184,9 @@ describe('the page on every screen', () => {
     }
   });
 
-  test('a vertical swipe that starts outside the canvas scrolls the page', { timeout: 60000 }, async () => {
+  // Chromium alone: touches sent over WebDriver BiDi reach Firefox's page
+  // as events but never pan it (measured: scrollY stays 0).
+  if (browserName === 'chromium') test(`${browserName}: a vertical swipe that starts outside the canvas scrolls the page`, { timeout: 60000 }, async () => {
     const viewer = await ViewerPage.open(browser, site.url, viewportOf(PHONE));
     const { page } = viewer;
     try {
@@ -204,9 +206,9 @@ describe('the page on every screen', () => {
     }
   });
 
-  test('a two-finger pinch zooms in and out, neither turning the scene nor zooming the page', { timeout: 60000 }, async () => {
+  test(`${browserName}: a two-finger pinch zooms in and out, neither turning the scene nor zooming the page`, { timeout: 60000 }, async () => {
     const viewer = await ViewerPage.open(browser, site.url, viewportOf(PHONE));
-    const { page, cdp } = viewer;
+    const { page } = viewer;
     try {
       const rect = await page.$eval('#canvas', (c) => {
         const r = c.getBoundingClientRect();
@@ -222,23 +224,21 @@ describe('the page on every screen', () => {
         }
         return n / (image.width * image.height);
       };
-      const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
-        type,
-        touchPoints: points.map(([x, y], id) => ({ x, y, id, radiusX: 1, radiusY: 1, force: 1 })),
-      });
       const cx = rect.x + rect.width / 2;
       const cy = rect.y + rect.height / 2;
       const fingers = (spread) => [[cx - spread / 2, cy], [cx + spread / 2, cy]];
-      // One finger, then the other, then both move: each step a frame.
+      // One finger, then the other, then both move, one after the other:
+      // each step a frame; then both lift.
       const pinch = async (from, to) => {
-        await touch('touchStart', fingers(from).slice(0, 1));
-        await touch('touchStart', fingers(from));
+        const [left, right] = fingers(from);
+        const touches = [await page.touchscreen.touchStart(...left), await page.touchscreen.touchStart(...right)];
         for (let step = 1; step <= 6; step++) {
           const before = await viewer.frameCount();
-          await touch('touchMove', fingers(from + ((to - from) * step) / 6));
+          const points = fingers(from + ((to - from) * step) / 6);
+          for (const [i, touch] of touches.entries()) await touch.move(...points[i]);
           await viewer.frameAfter(before);
         }
-        await touch('touchEnd', []);
+        for (const touch of touches) await touch.end();
       };
 
       const start = await viewer.consoleText();

@@ -7,13 +7,14 @@
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { after, before, test } from 'node:test';
 
 import { AXES, AXIS_WIDTH } from './cases.mjs';
 import { launchBrowser, VIEWPORT, ViewerPage } from './support/browser.mjs';
 import { compareScaledFrame } from './support/frames.mjs';
 import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
 import { decodePng, encodePng, pixel } from './support/png.mjs';
+import { forEachBrowser } from './support/served.mjs';
 import { serveSite } from './support/server.mjs';
 
 const WHITE = [255, 255, 255];
@@ -56,14 +57,14 @@ async function firstFrame(browser, url, ratio) {
   }
 }
 
-describe('sharp at every devicePixelRatio', () => {
+forEachBrowser('sharp at every devicePixelRatio', (browserName) => {
   let site;
   let browser;
   let base;
 
   before(async () => {
     site = await serveSite(SITE_DIR);
-    browser = await launchBrowser();
+    browser = await launchBrowser(browserName);
     base = await firstFrame(browser, site.url, 1);
   });
 
@@ -72,7 +73,7 @@ describe('sharp at every devicePixelRatio', () => {
     await site?.close();
   });
 
-  test('the backing store follows the ratio: 640x480 CSS pixels are 640 x ratio device pixels across', async () => {
+  test(`${browserName}: the backing store follows the ratio: 640x480 CSS pixels are 640 x ratio device pixels across`, async () => {
     assert.deepEqual([base.canvas.storeWidth, base.canvas.storeHeight], [640, 480], 'ratio 1');
     for (const ratio of [1.5, 2.625]) {
       const viewer = await ViewerPage.open(browser, site.url, { ...VIEWPORT, deviceScaleFactor: ratio });
@@ -85,10 +86,10 @@ describe('sharp at every devicePixelRatio', () => {
     }
   });
 
-  // DevTools' emulation changes devicePixelRatio without the events a real
+  // The driver's emulation changes devicePixelRatio without the events a real
   // zoom fires (resize, the resolution media query): the ratio is changed
   // together with the size here, which the ResizeObserver sees.
-  test('a running page that changes size and ratio gets a new backing store and a frame at once', async () => {
+  test(`${browserName}: a running page that changes size and ratio gets a new backing store and a frame at once`, async () => {
     const viewer = await ViewerPage.open(browser, site.url);
     try {
       assert.deepEqual(await viewer.page.$eval('#canvas', (c) => [c.width, c.height]), [640, 480]);
@@ -108,7 +109,7 @@ describe('sharp at every devicePixelRatio', () => {
   });
 
   for (const ratio of [2, 3]) {
-    test(`ratio ${ratio}: the ratio-1 frame drawn finer, full-white grid lines, axes ${AXIS_WIDTH * ratio} device pixels`, { timeout: 60000 }, async (t) => {
+    test(`${browserName}: ratio ${ratio}: the ratio-1 frame drawn finer, full-white grid lines, axes ${AXIS_WIDTH * ratio} device pixels`, { timeout: 60000 }, async (t) => {
       const { canvas, image } = await firstFrame(browser, site.url, ratio);
       assert.deepEqual([canvas.storeWidth, canvas.storeHeight], [640 * ratio, 480 * ratio], 'backing store');
       assert.deepEqual([image.width, image.height], [640 * ratio, 480 * ratio], 'the screen shows every pixel');

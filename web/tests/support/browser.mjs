@@ -1,7 +1,9 @@
-// The browser side of a comparison: Debian's headless chromium driven over
-// the DevTools protocol by puppeteer-core, with real input events
-// (Input.dispatchKeyEvent / dispatchMouseEvent), playing the same scripts as
-// the desktop player.
+// The browser side of a comparison: a headless browser driven by
+// puppeteer-core with real input events through its cross-browser mouse,
+// keyboard and touch screen (DevTools in Chromium, WebDriver BiDi in
+// Firefox), playing the same scripts as the desktop player. BROWSERS names
+// the browsers the tests run in; launchBrowser starts one by its name.
+import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -12,24 +14,53 @@ import { decodePng } from './png.mjs';
 import { parseScript } from './script.mjs';
 
 export const CHROMIUM = process.env.TV_CHROMIUM ?? '/usr/bin/chromium';
+export const FIREFOX = process.env.TV_FIREFOX ?? '/usr/bin/firefox-esr';
+// Every browser the tests know, by name, and its program.
+export const EXECUTABLES = { chromium: CHROMIUM, firefox: FIREFOX };
+// The browsers to test: all of them, or the comma-separated names in
+// TV_BROWSERS (TV_BROWSERS=chromium for a quicker run).
+export const BROWSERS = (() => {
+  const names = (process.env.TV_BROWSERS ?? Object.keys(EXECUTABLES).join(','))
+    .split(',').map((name) => name.trim()).filter(Boolean);
+  const unknown = names.filter((name) => !(name in EXECUTABLES));
+  if (unknown.length > 0 || names.length === 0) {
+    throw new Error(`TV_BROWSERS=${process.env.TV_BROWSERS}: choose from ${Object.keys(EXECUTABLES).join(', ')}`);
+  }
+  return names;
+})();
+
 export const WINDOW = { width: 640, height: 480 };
 // Room around the canvas for drags that leave it.
 export const VIEWPORT = { width: 1400, height: 1000, deviceScaleFactor: 1 };
 
+// Script key names -> puppeteer's key names, the same in both browsers
+// (Firefox knows the space bar only as ' ').
 const KEYS = {
   Up: 'ArrowUp', Down: 'ArrowDown', Left: 'ArrowLeft', Right: 'ArrowRight',
   Escape: 'Escape', Tab: 'Tab', Return: 'Enter', BackSpace: 'Backspace', Delete: 'Delete',
   Home: 'Home', End: 'End', Page_Up: 'PageUp', Page_Down: 'PageDown', Insert: 'Insert',
   space: ' ', Shift: 'Shift', Ctrl: 'Control', Alt: 'Alt',
 };
-// Script button -> DevTools button name and its bit in `buttons`.
+// Typed characters by the key that types them (puppeteer's key codes), so
+// that with Shift held they type the shifted character, as on a keyboard.
+const PUNCTUATION_CODES = {
+  ',': 'Comma', '.': 'Period', '/': 'Slash', ';': 'Semicolon', '-': 'Minus', '=': 'Equal', "'": 'Quote',
+  '[': 'BracketLeft', ']': 'BracketRight', '\\': 'Backslash', '`': 'Backquote',
+};
+function keyCode(name) {
+  if (/^[a-z]$/.test(name)) return `Key${name.toUpperCase()}`;
+  if (/^[0-9]$/.test(name)) return `Digit${name}`;
+  return PUNCTUATION_CODES[name] ?? KEYS[name] ?? name;
+}
+// Script button -> puppeteer's button name and its DevTools bit in `buttons`.
 const BUTTONS = { 1: ['left', 1], 2: ['middle', 4], 3: ['right', 2] };
 // Modifier key -> its bit in DevTools' `modifiers`.
 const MODIFIER_BITS = { Alt: 1, Ctrl: 2, Shift: 8 };
 
-// Waits on the page follow Chromium's work rather than a fixed time: on a
-// loaded machine a frame drawn in software is slow, not missing. A wait
-// gives up once every process of the browser has sat idle (asleep, no CPU
+// Waits on the page follow the browser's work rather than a fixed time: on
+// a loaded machine a frame drawn in software is slow, not missing. A wait
+// gives up once every process of the browser (and of Firefox's X server)
+// has sat idle (asleep, no CPU
 // time used) for IDLE_MS, or after LIMIT_MS whatever they do, and then says
 // what it waited for, how long, and what came.
 const IDLE_MS = 3000;
@@ -70,11 +101,11 @@ function sampleTree(pid, ticks, depth = 0) {
   return runnable;
 }
 
-// Samples a process tree: busy() is true if it ran or used CPU time since
-// the previous call.
+// Samples the process trees under `pids`: busy() is true if one of them ran
+// or used CPU time since the previous call.
 class ProcessWatch {
-  constructor(pid) {
-    this.pid = pid;
+  constructor(pids) {
+    this.pids = pids;
     this.ticks = new Map();
     this.used = 0;  // clock ticks since the first sample
     this.busy();
@@ -83,7 +114,8 @@ class ProcessWatch {
 
   busy() {
     const ticks = new Map();
-    const runnable = this.pid ? sampleTree(this.pid, ticks) : false;
+    let runnable = false;
+    for (const pid of this.pids) runnable = sampleTree(pid, ticks) || runnable;
     let used = 0;
     for (const [pid, now] of ticks) used += Math.max(0, now - (this.ticks.get(pid) ?? 0));
     this.used += used;
@@ -92,26 +124,97 @@ class ProcessWatch {
   }
 }
 
-// Headless chromium on a fresh profile, removed again by browser.close().
-// The flags keep it off this machine's closed network.
-export async function launchBrowser(extraArgs = [], viewport = VIEWPORT, executablePath = CHROMIUM) {
-  const profile = await mkdtemp(join(tmpdir(), 'tv-chromium-'));
-  const browser = await puppeteer.launch({
-    executablePath,
-    headless: true,
-    defaultViewport: viewport,
-    args: [
-      '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-      '--disable-background-networking', '--disable-component-update', '--disable-sync',
-      `--user-data-dir=${profile}`,
-      ...extraArgs,
-    ],
-    protocolTimeout: 60000,
+// A private X server for Firefox, whose headless mode has WebGL only with
+// a display to open (without one it reports
+// FEATURE_FAILURE_WEBGL_EXHAUSTED_DRIVERS): resolves to {display, process}.
+async function startXvfb() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
+  let errors = '';
+  xvfb.stderr.on('data', (data) => { errors += data; });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    xvfb.stdio[3].on('data', (data) => {
+      text += data;
+      if (text.includes('\n')) resolve(text.trim());
+    });
+    xvfb.once('error', reject);
+    xvfb.once('exit', (code) => reject(new Error(`Xvfb exited with ${code} before naming its display: ${errors}`)));
+  });
+  // Not left behind by a test run that ends without closing its browser.
+  const orphaned = () => xvfb.kill();
+  process.once('exit', orphaned);
+  xvfb.once('exit', () => process.off('exit', orphaned));
+  return { display: `:${display}`, process: xvfb };
+}
+
+function stopProcess(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  const gone = new Promise((resolve) => child.once('exit', resolve));
+  child.kill();
+  return gone;
+}
+
+// Flags that keep Chromium off this machine's closed network and name its
+// software WebGL (SwiftShader) rather than rely on the deprecated fallback
+// to it.
+const CHROMIUM_ARGS = [
+  '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+];
+
+// The browser `name` (one of EXECUTABLES), headless, on a fresh profile that
+// browser.close() removes again, with the page's viewport. `args` go on the
+// browser's command line; `prefs` are Firefox preferences. Firefox gets an
+// X server of its own (startXvfb), also stopped by browser.close().
+// browser.watchPids lists the processes whose work the waits follow.
+export async function launchBrowser(name, { args = [], prefs = {}, viewport = VIEWPORT, executablePath } = {}) {
+  if (!(name in EXECUTABLES)) throw new Error(`unknown browser ${name}: choose from ${Object.keys(EXECUTABLES).join(', ')}`);
+  const common = { executablePath: executablePath ?? EXECUTABLES[name], headless: true, defaultViewport: viewport,
+    protocolTimeout: 60000 };
+  let browser;
+  let cleanUp;
+  if (name === 'chromium') {
+    const profile = await mkdtemp(join(tmpdir(), 'tv-chromium-'));
+    cleanUp = () => rm(profile, { recursive: true, force: true });
+    try {
+      browser = await puppeteer.launch({ ...common, args: [...CHROMIUM_ARGS, `--user-data-dir=${profile}`, ...args] });
+    } catch (error) {
+      await cleanUp();
+      throw error;
+    }
+    browser.watchPids = [browser.process().pid];
+  } else {
+    // puppeteer makes and removes Firefox's profile itself.
+    const xvfb = await startXvfb();
+    cleanUp = () => stopProcess(xvfb.process);
+    try {
+      browser = await puppeteer.launch({
+        ...common,
+        browser: 'firefox',
+        args,
+        // Scrollbars over the page rather than beside it, as puppeteer's
+        // headless Chromium has them (--hide-scrollbars): the layout is the
+        // same width in both.
+        extraPrefsFirefox: { 'ui.useOverlayScrollbars': 1, ...prefs },
+        env: { ...process.env, DISPLAY: xvfb.display },
+      });
+    } catch (error) {
+      await cleanUp();
+      throw error;
+    }
+    browser.watchPids = [browser.process().pid, xvfb.process.pid];
+  }
+  browser.browserName = name;
   const close = browser.close.bind(browser);
   browser.close = async () => {
-    await close();
-    await rm(profile, { recursive: true, force: true });
+    try {
+      await close();
+    } finally {
+      await cleanUp();
+    }
   };
   return browser;
 }
@@ -123,14 +226,20 @@ export class ViewerPage {
   static async open(browser, url, viewport = null) {
     const page = await browser.newPage();
     if (viewport) await page.setViewport(viewport);
-    const viewer = new ViewerPage(page);
+    const viewer = new ViewerPage(page, browser);
     page.on('pageerror', (error) => viewer.errors.push(String(error)));
     page.on('console', (message) => {
       if (message.type() === 'error') viewer.errors.push(message.text());
     });
     page.on('request', (request) => viewer.requests.push(request.url()));
-    viewer.cdp = await page.createCDPSession();
-    viewer.pid = browser.process()?.pid;
+    // Counts the pointer moves that reach the page with several positions
+    // merged in them (see mergedMoves), ahead of the page's own listeners.
+    await page.evaluateOnNewDocument(() => {
+      window.tvMergedMoves = 0;
+      addEventListener('pointermove', (e) => {
+        if (e.getCoalescedEvents && e.getCoalescedEvents().length > 1) window.tvMergedMoves++;
+      }, true);
+    });
     await page.goto(url, { waitUntil: 'load' });
     await viewer.waitFor(
       'the page to be ready (data-ready="1")',
@@ -146,15 +255,18 @@ export class ViewerPage {
     return viewer;
   }
 
-  constructor(page) {
+  constructor(page, browser) {
     this.page = page;
+    this.browserName = browser.browserName;
+    this.pids = browser.watchPids;
     this.errors = [];
     this.requests = [];
     this.origin = { x: 0, y: 0 };
     this.pointer = null;  // last position sent, window pixels
-    this.buttons = 0;  // DevTools bits of the buttons held
-    this.modifiers = 0;  // DevTools bits of the modifier keys held
+    this.buttons = 0;  // DevTools bits of the buttons held (for a burst)
+    this.modifiers = 0;  // DevTools bits of the modifier keys held (for a burst)
     this.pending = [];  // motions of a burst, sent but not yet answered
+    this.cdp = null;  // Chromium's DevTools session, opened by the first burst
     this.frames = {};
   }
 
@@ -166,7 +278,7 @@ export class ViewerPage {
   // `state()` (what came instead) make the message if it never does.
   async waitFor(what, fn, arg, state) {
     const start = Date.now();
-    const watch = new ProcessWatch(this.pid);
+    const watch = new ProcessWatch(this.pids);
     let lastBusy = start;
     for (;;) {
       try {
@@ -185,6 +297,12 @@ export class ViewerPage {
           `${how}; came: ${await state()}`);
       }
     }
+  }
+
+  // How many pointer moves so far carried more than one position: what a
+  // burst makes in Chromium, and never in Firefox.
+  mergedMoves() {
+    return this.page.evaluate(() => window.tvMergedMoves);
   }
 
   frameCount() {
@@ -221,38 +339,53 @@ export class ViewerPage {
     );
   }
 
-  // Mouse input goes straight to Input.dispatchMouseEvent, with the
-  // buttons and modifier keys held, so that a burst of motions can be sent
-  // without waiting for each to be handled.
-  mouse(type, extra = {}) {
-    const [x, y] = this.pointer;
-    return this.cdp.send('Input.dispatchMouseEvent', {
-      type,
+  // The desktop sends no motion for a move to where the pointer already is,
+  // and a motion while dragging counts as a trackball step: skip it.
+  async moveTo(x, y) {
+    if (this.pointer && this.pointer[0] === x && this.pointer[1] === y) return;
+    this.pointer = [x, y];
+    await this.page.mouse.move(this.origin.x + x, this.origin.y + y);
+  }
+
+  // A motion sent and left for the next command to wait for, so that
+  // several reach the page merged in one event. Only Chromium's raw
+  // Input.dispatchMouseEvent can do that: puppeteer's mouse waits for each
+  // motion, and WebDriver BiDi never merges motions. Elsewhere a burst is
+  // a run of plain motions, which the desktop's console cannot tell apart.
+  async burst(x, y) {
+    if (this.browserName !== 'chromium') {
+      await this.moveTo(x, y);
+      return;
+    }
+    if (this.pointer && this.pointer[0] === x && this.pointer[1] === y) return;
+    this.pointer = [x, y];
+    this.cdp ??= await this.page.createCDPSession();
+    this.pending.push(this.cdp.send('Input.dispatchMouseEvent', {
+      type: 'mouseMoved',
       x: this.origin.x + x,
       y: this.origin.y + y,
       buttons: this.buttons,
       modifiers: this.modifiers,
-      ...extra,
-    });
+    }));
   }
 
-  // The desktop sends no motion for a move to where the pointer already is,
-  // and a motion while dragging counts as a trackball step: skip it. With
-  // `wait` false the motion is sent and left for the next command to wait
-  // for, so that the browser may hand several over in one event.
-  async moveTo(x, y, wait = true) {
-    if (this.pointer && this.pointer[0] === x && this.pointer[1] === y) return;
-    this.pointer = [x, y];
-    const sent = this.mouse('mouseMoved');
-    if (wait) await sent;
-    else this.pending.push(sent);
+  // Waits for the motions of a burst, then brings puppeteer's idea of the
+  // pointer to where they left it (a move to the same place, which the
+  // page's GLUT passes over, as X sends no motion for it).
+  async endBurst() {
+    if (this.pending.length === 0) return;
+    await Promise.all(this.pending);
+    this.pending = [];
+    const [x, y] = this.pointer;
+    await this.page.mouse.move(this.origin.x + x, this.origin.y + y);
   }
 
   async button(press, number) {
     const [name, bit] = BUTTONS[number];
     if (press) this.buttons |= bit;
     else this.buttons &= ~bit;
-    await this.mouse(press ? 'mousePressed' : 'mouseReleased', { button: name, clickCount: 1 });
+    if (press) await this.page.mouse.down({ button: name });
+    else await this.page.mouse.up({ button: name });
   }
 
   async key(name) {
@@ -262,7 +395,7 @@ export class ViewerPage {
       await this.page.keyboard.press(`Key${name}`);  // with Shift held: key 'W', text 'W'
       await this.page.keyboard.up('Shift');
     } else {
-      await this.page.keyboard.press(KEYS[name] ?? name);
+      await this.page.keyboard.press(keyCode(name));
     }
   }
 
@@ -278,10 +411,7 @@ export class ViewerPage {
 
   async run({ verb, args }) {
     const [a, b, c] = args;
-    if (verb !== 'burst') {
-      await Promise.all(this.pending);
-      this.pending = [];
-    }
+    if (verb !== 'burst') await this.endBurst();
     switch (verb) {
       case 'key':
         await this.key(a);
@@ -308,7 +438,7 @@ export class ViewerPage {
         await this.moveTo(Number(a), Number(b));
         break;
       case 'burst':
-        await this.moveTo(Number(a), Number(b), false);
+        await this.burst(Number(a), Number(b));
         break;
       case 'drag': {
         // One motion, one trackball step, one frame: waiting for the frame

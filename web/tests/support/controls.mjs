@@ -1,6 +1,6 @@
 // The page's on-screen buttons for the tests: found by their accessible
 // name and role (as a screen reader finds them), pressed with real input
-// (a DevTools touch tap or mouse click), and what the console shows.
+// (puppeteer's touch tap or mouse click), and what the console shows.
 
 // The button named `name`; fails when there is none or more than one.
 export async function findButton(page, name) {

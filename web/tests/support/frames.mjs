@@ -1,7 +1,8 @@
 // Comparing a web frame with the desktop frame of the same moment.
 //
 // Two honest rasterisers (Mesa's software one behind Xvfb, and SwiftShader
-// behind chromium's WebGL 2) agree on every pixel of a flat-coloured area
+// behind Chromium's WebGL 2 or Mesa's llvmpipe behind Firefox's) agree on
+// every pixel of a flat-coloured area
 // but may decide the pixels an edge passes through differently (which side
 // a pixel centre falls on when the edge passes within rounding of it, the
 // ends of a wide line, the pixel a one-pixel line lands on), and may round
@@ -21,9 +22,15 @@
 // (turned), 3 (objects moved, a flick) and 6 (the scene turned far over by
 // a drag that left the window: where an edge of the triangle, seen nearly
 // edge-on, crosses its steep shading, the colour changes by about 5 a
-// pixel, and the edge moved by one). 8 leaves a margin of one shading step
-// over that and is far below what a fault makes: a missing or misplaced
-// line, a wrong colour or a shifted object differs by 50 to 255.
+// pixel, and the edge moved by one). Firefox (llvmpipe, of the desktop's
+// own Mesa) keeps closer: no pixel differs at all at start-up, in outlines,
+// filled, zoomed on and widest, and elsewhere the best match is 1 (zoomed
+// in), 3 (turned, objects moved, a flick) and 5 (the far turn), with 2 to
+// 754 pixels differing a frame against Chromium's 3 to 2695; so the one
+// tolerance serves both browsers.
+// 8 leaves a margin of one shading step over that and is far below what a
+// fault makes: a missing or misplaced line, a wrong colour or a shifted
+// object differs by 50 to 255.
 import { writeFile } from 'node:fs/promises';
 
 import { encodePng } from './png.mjs';

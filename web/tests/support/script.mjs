@@ -1,6 +1,6 @@
 // The input scripts both players understand: the desktop player
 // (tools/play_desktop.cpp, real XTEST input) and the browser player
-// (browser.mjs, real DevTools input events). One command a line; a line
+// (browser.mjs, puppeteer's real input events). One command a line; a line
 // whose first word starts with `#` is a comment; positions are window
 // pixels from the window's (the canvas's) top-left corner:
 //   key K            press and release K: a character (a capital is typed with
@@ -13,9 +13,10 @@
 //   move X Y         a pointer motion the viewer does not answer with a frame
 //   drag X Y         a pointer motion the viewer answers with a frame
 //   burst X Y        a pointer motion sent right after the one before, without
-//                    waiting for it to be handled: a run of these reaches
-//                    the browser's page as one event with the positions
-//                    merged in it (on the desktop the same as move)
+//                    waiting for it to be handled: in Chromium a run of
+//                    these reaches the page as one event with the positions
+//                    merged in it; in Firefox, and on the desktop, the same
+//                    as move
 //   frame            wait until the window shows everything sent so far
 //   capture NAME     the same, then keep the frame as NAME
 

@@ -1,23 +1,32 @@
-// The built site served on 127.0.0.1 and a headless Chromium, for the tests
-// of one describe block: called in its body, servedSite registers the hooks
-// that start both before its tests and close both after them, and hands
-// them to `use` once they run.
-import { after, before } from 'node:test';
+// The built site served on 127.0.0.1 and one headless browser, for the
+// tests of one describe block: called in its body, servedSite registers the
+// hooks that start both before its tests and close both after them, and
+// hands them to `use` once they run. forEachBrowser makes one describe block
+// a browser of BROWSERS, named after it, so that a failure says where.
+import { after, before, describe } from 'node:test';
 
-import { launchBrowser } from './browser.mjs';
+import { BROWSERS, launchBrowser } from './browser.mjs';
 import { SITE_DIR } from './paths.mjs';
 import { serveSite } from './server.mjs';
 
-export function servedSite(use, viewport = undefined) {
+export function servedSite(browserName, use, viewport = undefined) {
   let site;
   let browser;
   before(async () => {
     site = await serveSite(SITE_DIR);
-    browser = await launchBrowser([], viewport);
+    browser = await launchBrowser(browserName, { viewport });
     use({ site, browser });
   });
   after(async () => {
     await browser?.close();
     await site?.close();
   });
+}
+
+// describe(`${title} in ${name}`, () => body(name)) for each browser of
+// `names` (BROWSERS by default) that TV_BROWSERS lets run.
+export function forEachBrowser(title, body, names = BROWSERS) {
+  for (const name of BROWSERS.filter((browser) => names.includes(browser))) {
+    describe(`${title} in ${name}`, () => body(name));
+  }
 }
