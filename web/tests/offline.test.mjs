@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchBrowser, ViewerPage } from './support/browser.mjs';
+import { BROWSERS, launchBrowser, ViewerPage } from './support/browser.mjs';
 import { ROOT, SITE_DIR } from './support/paths.mjs';
 import { decodePng, pixel } from './support/png.mjs';
 import { serveSite } from './support/server.mjs';
@@ -125,12 +125,14 @@ const cacheNames = (page) => page.evaluate(() => caches.keys());
 // The worker names a build's cache by the site's address and the build.
 const cacheName = (site, build) => `${site.url} build ${build}`;
 
-describe('the page offline', () => {
+// Chromium only: the installability check is a DevTools call of its own,
+// and the tests read the worker's caches through it.
+describe('the page offline in chromium', { skip: !BROWSERS.includes('chromium') && 'chromium is not among TV_BROWSERS' }, () => {
   let browser;
   const cleanup = [];
 
   before(async () => {
-    browser = await launchBrowser();
+    browser = await launchBrowser('chromium');
   });
   after(async () => {
     for (const step of cleanup.reverse()) await step();
@@ -140,7 +142,8 @@ describe('the page offline', () => {
   // A fresh page of the site at `url`, in `context` (an incognito one keeps
   // each test's worker and caches apart).
   async function open(context, url) {
-    const viewer = await ViewerPage.open({ newPage: () => context.newPage(), process: () => browser.process() }, url);
+    const viewer = await ViewerPage.open(
+      { newPage: () => context.newPage(), browserName: browser.browserName, watchPids: browser.watchPids }, url);
     cleanup.push(() => viewer.close().catch(() => {}));
     return viewer;
   }
@@ -157,7 +160,7 @@ describe('the page offline', () => {
     return site;
   }
 
-  test('Chromium finds the page installable: its manifest, icons and worker', async () => {
+  test('chromium: the page is installable: its manifest, icons and worker', async () => {
     // Not incognito: Chromium installs nothing from an incognito window.
     const site = await serve(SITE_DIR);
     const viewer = await open(browser.defaultBrowserContext(), site.url);
@@ -192,7 +195,7 @@ describe('the page offline', () => {
     assert.deepEqual(viewer.errors, []);
   });
 
-  test('after one visit, a reload with the server stopped reaches the first frame and the start-up dump', async () => {
+  test('chromium: after one visit, a reload with the server stopped reaches the first frame and the start-up dump', async () => {
     const site = await serve(SITE_DIR);
     const viewer = await open(await incognito(), site.url);
     await controlled(viewer);
@@ -209,7 +212,7 @@ describe('the page offline', () => {
     assert.deepEqual(fromNetwork, []);
   });
 
-  test('a second build at the same address replaces the first after reloads: its files alone, the old cache gone', async () => {
+  test('chromium: a second build at the same address replaces the first after reloads: its files alone, the old cache gone', async () => {
     const dir = await copySite();
     cleanup.push(() => rm(dir, { recursive: true, force: true }));
     const first = await buildOf(dir);
@@ -240,7 +243,7 @@ describe('the page offline', () => {
     assert.deepEqual(viewer.errors, []);
   });
 
-  test('a server caught half-way through an update (a new worker, an old file) leaves the first build in place', async () => {
+  test('chromium: a server caught half-way through an update (a new worker, an old file) leaves the first build in place', async () => {
     const dir = await copySite();
     cleanup.push(() => rm(dir, { recursive: true, force: true }));
     const first = await buildOf(dir);
