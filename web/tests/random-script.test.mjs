@@ -37,6 +37,8 @@ describe('random input scripts', () => {
     const unlisted = unlistedKeys(listed);
     assert.deepEqual(unlisted.filter((key) => listed.includes(key)), []);
     for (const key of ['T', 'w', 's', 'M', 'Tab', 'F1', 'space', '.']) assert.ok(unlisted.includes(key), key);
+    // Keys a browser acts on itself would take the input away from the page.
+    for (const key of ['F5', 'F6', 'F7', 'F11', 'F12']) assert.ok(!unlisted.includes(key), key);
   });
 
   // Replays each script's input the way the players see it.
