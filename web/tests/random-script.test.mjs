@@ -36,9 +36,9 @@ describe('random input scripts', () => {
     for (const key of ['m', 'W', 'S', 't', 'Left']) assert.ok(listed.includes(key), key);
     const unlisted = unlistedKeys(listed);
     assert.deepEqual(unlisted.filter((key) => listed.includes(key)), []);
-    for (const key of ['T', 'w', 's', 'M', 'Tab', 'F1', 'space', '.']) assert.ok(unlisted.includes(key), key);
-    // Keys a browser acts on itself would take the input away from the page.
-    for (const key of ['F5', 'F6', 'F7', 'F11', 'F12']) assert.ok(!unlisted.includes(key), key);
+    for (const key of ['T', 'w', 's', 'M', 'F1', 'space', '.']) assert.ok(unlisted.includes(key), key);
+    // Keys the browser acts on itself would take the input away from the page.
+    for (const key of ['Tab', 'F5', 'F6', 'F7', 'F11', 'F12']) assert.ok(!unlisted.includes(key), key);
   });
 
   // Replays each script's input the way the players see it.
@@ -90,7 +90,7 @@ describe('random input scripts', () => {
       assert.deepEqual([...mods, ...buttons], [], `seed ${seed}: held at the end`);
     }
     // Every kind of input the generator is meant to make, over these seeds.
-    for (const kind of ['keydown Shift', 'keydown Ctrl', 'keydown Alt', 'key m', 'key Tab', 'key F5', 'key W',
+    for (const kind of ['keydown Shift', 'keydown Ctrl', 'keydown Alt', 'key m', 'key Return', 'key F8', 'key W',
       'press', 'release', 'move', 'drag', 'frame']) {
       assert.ok(seen.has(kind), kind);
     }

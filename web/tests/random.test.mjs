@@ -4,7 +4,8 @@
 // (TV_BROWSERS narrows them): the console holds exactly the desktop's
 // stdout read as ISO-8859-1, both end with exit status 0, no error on the
 // page, and the last frame (captured before Escape) matches the desktop's
-// within support/frames.mjs's tolerance. The desktop plays each script once
+// within support/frames.mjs's tolerance, depth ties between a line and a
+// face in its plane allowed (see there). The desktop plays each script once
 // for all the browsers.
 //
 // On a difference the script is cut down to its shortest failing prefix,
@@ -64,14 +65,16 @@ async function playPage(browser, url, script) {
   }
 }
 
-// What differs between the desktop's run and the page's, each
-// {kind: 'run' (the text or the end) | 'frame', text}; [] when they agree.
+// What differs between the desktop's run and the page's: `found` lists
+// {kind: 'run' (the text or the end) | 'frame', text}, [] when they agree;
+// `ties` counts the frame pixels let through as depth ties.
 // With `dir`, the page's console and frames and the frames' marked
 // differences are written there.
 async function differences(desktop, web, dir) {
   const found = [];
+  let ties = 0;  // pixels let through as depth ties (frames.mjs)
   const run = (text) => found.push({ kind: 'run', text });
-  if (desktop.failed) return [{ kind: 'run', text: `desktop player: ${desktop.failed}` }];
+  if (desktop.failed) return { found: [{ kind: 'run', text: `desktop player: ${desktop.failed}` }], ties };
   if (dir && !web.failed) await writeFile(join(dir, 'web-console.txt'), web.console, 'latin1');
   if (web.failed) run(`browser player: ${web.failed}`);
   const expected = desktop.stdout.toString('latin1');
@@ -80,7 +83,8 @@ async function differences(desktop, web, dir) {
   if (!web.failed && web.status !== desktop.status) run(`page ended with ${web.status}, desktop ${desktop.status}`);
   if (web.errors.length) run(`errors on the page: ${web.errors.join('; ')}`);
   for (const [name, image] of Object.entries(web.frames)) {
-    const result = compareFrames(desktop.frames[name], image);
+    const result = compareFrames(desktop.frames[name], image, { depthTies: true });
+    ties += result.ties;
     if (dir) {
       await writeFile(join(dir, `web-${name}.png`), encodePng(image));
       await result.writeMarked(join(dir, `diff-${name}.png`));
@@ -90,7 +94,7 @@ async function differences(desktop, web, dir) {
       found.push({ kind: 'frame', text: `frame ${name}: ${result.faults.length} pixels beyond the tolerance, first ${first}` });
     }
   }
-  return found;
+  return { found, ties };
 }
 
 describe('random input scripts: the page in each browser against the desktop', () => {
@@ -136,7 +140,8 @@ describe('random input scripts: the page in each browser against the desktop', (
       for (const [name, browser] of browsers) {
         await t.test(name, { timeout: 1800000 }, async (t) => {
           const begun = Date.now();
-          const found = await compare(browser, total, true);
+          const { found, ties } = await compare(browser, total, true);
+          if (ties) t.diagnostic(`${ties} pixels at depth ties between a line and a face`);
           t.diagnostic(`played in ${((Date.now() - begun) / 1000).toFixed(1)} s`);
           if (found.length === 0) return;
           // The prefix must fail the same way: by its text or end if the
@@ -147,9 +152,9 @@ describe('random input scripts: the page in each browser against the desktop', (
               `its shortest failing prefix: make test-web-random SEED=${seed} COUNT=1 STEPS=${STEPS} TV_BROWSERS=${name}`);
           }
           const kind = found.some((f) => f.kind === 'run') ? 'run' : 'frame';
-          const failsSo = async (count) => (await compare(browser, count, false)).some((f) => f.kind === kind);
+          const failsSo = async (count) => (await compare(browser, count, false)).found.some((f) => f.kind === kind);
           const shortest = await shortestFailingPrefix(script, failsSo);
-          const again = await compare(browser, shortest.count, false);
+          const { found: again } = await compare(browser, shortest.count, false);
           assert.fail(
             `seed ${seed} (${STEPS} steps), ${name}: ${texts(found).join('\n  ')}\n` +
               `shortest prefix failing by its ${kind === 'run' ? 'text or end' : 'frame'}: ` +

@@ -37,6 +37,31 @@ import { encodePng } from './png.mjs';
 
 export const NEAR_COLOUR = 8;
 
+// Lines that lie in a face's plane tie with it in depth: each object's x
+// and y axes lie in its own face's plane and all three axes start at its
+// origin, and the floor grid's line through the scene's origin lies in the
+// plane the objects start in. GL_LESS lets whichever was drawn first keep
+// such a pixel, but "the same depth" is decided after each rasteriser's own
+// rounding of the interpolated depth, which OpenGL leaves to the
+// implementation: Mesa may find the line a hair nearer where SwiftShader or
+// Firefox's WebGL find it level with the face, and the other way round. The
+// hand-written cases happen to meet no such tie; random poses do (the
+// triangle's green axis near its apex, shown on the desktop, the red face
+// on the page; a grid line across the square). With `depthTies`, a pixel
+// where one side shows exactly the colour of such a line, and the other
+// something drawn (not the background), counts as a tie, not a fault: a
+// missing or misplaced object still shows the background on one side.
+const LINE_COLOURS = [[255, 0, 0], [0, 255, 0], [0, 0, 255], [255, 255, 255]];
+const BACKGROUND = [0, 0, 0];
+const colourAt = (image, i) => [image.rgb[i], image.rgb[i + 1], image.rgb[i + 2]];
+const sameColour = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
+function depthTie(desktop, web, i) {
+  const a = colourAt(desktop, i);
+  const b = colourAt(web, i);
+  const isLine = (c) => LINE_COLOURS.some((line) => sameColour(line, c));
+  return (isLine(a) || isLine(b)) && !sameColour(a, BACKGROUND) && !sameColour(b, BACKGROUND);
+}
+
 // The largest channel difference between pixel i of a and pixel j of b.
 function delta(a, i, b, j) {
   return Math.max(
@@ -60,10 +85,11 @@ function neighbourhood(image, x, y) {
 }
 
 // Every pixel where the frames differ, sorted into the two rules above;
-// `faults` describe the pixels that break them. `bestMatch` is the largest
+// `faults` describe the pixels that break them, `ties` counts those let
+// through as depth ties (with `depthTies` only). `bestMatch` is the largest
 // difference, over the non-flat pixels, between the web pixel and the
 // nearest in colour of its 9 desktop pixels: the figure NEAR_COLOUR bounds.
-export function compareFrames(desktop, web) {
+export function compareFrames(desktop, web, { depthTies = false } = {}) {
   if (desktop.width !== web.width || desktop.height !== web.height) {
     throw new Error(`frame sizes differ: desktop ${desktop.width}x${desktop.height}, web ${web.width}x${web.height}`);
   }
@@ -71,11 +97,13 @@ export function compareFrames(desktop, web) {
   let differing = 0;
   let flatDiffering = 0;
   let bestMatch = 0;
+  let ties = 0;
   const marked = new Uint8Array(desktop.rgb.length);
   for (let y = 0; y < desktop.height; y++) {
     for (let x = 0; x < desktop.width; x++) {
       const i = 3 * (y * desktop.width + x);
-      // The frame in dark grey, differences in yellow (allowed) or red.
+      // The frame in dark grey, differences in yellow (allowed), orange
+      // (depth ties) or red.
       marked.fill((desktop.rgb[i] + desktop.rgb[i + 1] + desktop.rgb[i + 2]) / 12, i, i + 3);
       if (delta(desktop, i, web, i) === 0) continue;
       differing++;
@@ -90,6 +118,11 @@ export function compareFrames(desktop, web) {
         bestMatch = Math.max(bestMatch, best);
         fault = best > NEAR_COLOUR;
       }
+      if (fault && depthTies && depthTie(desktop, web, i)) {
+        ties++;
+        marked.set([255, 128, 0], i);
+        continue;
+      }
       if (fault) {
         const colour = (image) => image.rgb.subarray(i, i + 3).join(',');
         faults.push(`(${x}, ${y})${flat ? ' flat' : ''}: desktop ${colour(desktop)}, web ${colour(web)}`);
@@ -102,6 +135,7 @@ export function compareFrames(desktop, web) {
     flatDiffering,
     bestMatch,
     faults,
+    ties,
     writeMarked: (path) => writeFile(path, encodePng({ width: desktop.width, height: desktop.height, rgb: marked })),
   };
 }

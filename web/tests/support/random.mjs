@@ -95,13 +95,14 @@ const LETTERS = 'abcdefghijklmnopqrstuvwxyz'.split('');
 // Characters both players type unshifted: digits and the punctuation of
 // play_desktop.cpp's key names.
 const TYPED = [...'0123456789', ...",./;-='[]\\`"];
-// Function keys a browser keeps for itself are left out: the page leaves
-// every F key to the browser, and these act there (F3 finds again, F5
-// reloads, F6 moves the focus to the address bar, F7 turns on caret
-// browsing, F10 the menu bar, F11 full screen, F12 the developer tools), so
-// the page would see no more input. The viewer ignores all F keys alike.
+// Keys the page leaves to the browser are left out, as the keys after
+// them would reach another element or none: Tab, which moves the keyboard
+// focus (a page must let it, for people without a mouse), and the function
+// keys a browser acts on (F3 finds again, F5 reloads, F6 moves the focus to
+// the address bar, F7 turns on caret browsing, F10 the menu bar, F11 full
+// screen, F12 the developer tools). The viewer ignores Tab and F keys alike.
 const BROWSER_KEYS = new Set(['F3', 'F5', 'F6', 'F7', 'F10', 'F11', 'F12']);
-const NAMED = ['space', 'Tab', 'Return', 'BackSpace', 'Delete', 'Home', 'End', 'Page_Up', 'Page_Down', 'Insert',
+const NAMED = ['space', 'Return', 'BackSpace', 'Delete', 'Home', 'End', 'Page_Up', 'Page_Down', 'Insert',
   ...Array.from({ length: 12 }, (_, i) => `F${i + 1}`).filter((key) => !BROWSER_KEYS.has(key))];
 // With Ctrl held, X makes ESC of `[` and `3` (XLookupString's control
 // characters), and the viewer would quit in the middle of the script.
