@@ -165,10 +165,11 @@ describe('the page offline in chromium', { skip: !BROWSERS.includes('chromium') 
     const site = await serve(SITE_DIR);
     const viewer = await open(browser.defaultBrowserContext(), site.url);
     await controlled(viewer);
-    const { installabilityErrors } = await viewer.cdp.send('Page.getInstallabilityErrors');
+    const cdp = await viewer.page.createCDPSession();
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     assert.deepEqual(installabilityErrors, []);
 
-    const { url, errors, data } = await viewer.cdp.send('Page.getAppManifest');
+    const { url, errors, data } = await cdp.send('Page.getAppManifest');
     assert.equal(url, `${site.url}manifest.webmanifest`);
     assert.deepEqual(errors, []);
     const manifest = JSON.parse(data);
