@@ -69,13 +69,14 @@ async function playPage(browser, url, script) {
 // {kind: 'run' (the text or the end) | 'frame', text}, [] when they agree;
 // `ties` counts the frame pixels let through as depth ties.
 // With `dir`, the page's console and frames and the frames' marked
-// differences are written there.
-async function differences(desktop, web, dir) {
+// differences are written there, named after `browserName` as
+// differential.test.mjs names them, so each browser keeps its own.
+async function differences(desktop, web, dir, browserName) {
   const found = [];
   let ties = 0;  // pixels let through as depth ties (frames.mjs)
   const run = (text) => found.push({ kind: 'run', text });
   if (desktop.failed) return { found: [{ kind: 'run', text: `desktop player: ${desktop.failed}` }], ties };
-  if (dir && !web.failed) await writeFile(join(dir, 'web-console.txt'), web.console, 'latin1');
+  if (dir && !web.failed) await writeFile(join(dir, `${browserName}-console.txt`), web.console, 'latin1');
   if (web.failed) run(`browser player: ${web.failed}`);
   const expected = desktop.stdout.toString('latin1');
   if (!web.failed && web.console !== expected) run(`console text ${firstDifference(expected, web.console)}`);
@@ -86,8 +87,8 @@ async function differences(desktop, web, dir) {
     const result = compareFrames(desktop.frames[name], image, { depthTies: true });
     ties += result.ties;
     if (dir) {
-      await writeFile(join(dir, `web-${name}.png`), encodePng(image));
-      await result.writeMarked(join(dir, `diff-${name}.png`));
+      await writeFile(join(dir, `${browserName}-${name}.png`), encodePng(image));
+      await result.writeMarked(join(dir, `diff-${browserName}-${name}.png`));
     }
     if (result.faults.length) {
       const first = result.faults.slice(0, 3).join('; ');
@@ -129,7 +130,7 @@ describe('random input scripts: the page in each browser against the desktop', (
       const compare = async (browser, count, keep) => {
         const lines = prefixLines(script, count);
         const web = await playPage(browser, site.url, [...lines, 'key Escape', ''].join('\n'));
-        return differences(await desktopRun(count), web, keep ? dir : null);
+        return differences(await desktopRun(count), web, keep ? dir : null, browser.browserName);
       };
 
       const started = Date.now();
