@@ -12,13 +12,16 @@ FUZZER := $(FUZZ_BUILD_DIR)/trackball_fuzz
 FUZZ_OPTIONS := -max_len=4096 -artifact_prefix=$(FUZZ_BUILD_DIR)/artifacts/ -print_final_stats=1
 BUILD_TREES += $(SAN_BUILD_DIR) $(FUZZ_BUILD_DIR)
 
-.PHONY: test-sanitize fuzz-build fuzz-check fuzz
+.PHONY: sanitize-build test-sanitize fuzz-build fuzz-check fuzz
 
-## test-sanitize: the whole CTest suite under AddressSanitizer and UBSan, then a bounded fuzz run
-test-sanitize:
+## sanitize-build: build everything under AddressSanitizer and UBSan in build-san/
+sanitize-build:
 	scripts/setup.sh run test reliability
 	cmake --preset sanitize -B $(SAN_BUILD_DIR) -DTRANSFORM_VIEWER_WERROR=$(WERROR)
 	cmake --build $(SAN_BUILD_DIR) -j $(JOBS)
+
+## test-sanitize: the whole CTest suite under AddressSanitizer and UBSan, then a bounded fuzz run
+test-sanitize: sanitize-build
 	ctest --test-dir $(SAN_BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-check
 
