@@ -31,6 +31,16 @@ class GlEnvironment : public ::testing::Environment {
         }
     }
 
+    // Ends GL before the process does, in order: GLUT destroys the window
+    // and closes the display, so the driver's threads are joined now rather
+    // than by exit handlers, then the server goes. Exit is left with
+    // nothing of GL's to undo before the leak check.
+    void TearDown() override
+    {
+        glutExit();
+        server.reset();
+    }
+
     std::unique_ptr<xharness::XvfbServer> server;
 };
 
