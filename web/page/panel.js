@@ -195,6 +195,13 @@
     operation.replaceChildren(input, ': ' + described[1] + ': ', equation);
   }
 
+  // A program started afresh has done nothing yet; one started on a history
+  // names that history's last operation as it delivers it.
+  var none = operation.textContent;
+  window.addEventListener('viewerstart', function () {
+    operation.textContent = none;
+  });
+
   window.addEventListener('viewerframe', update);
   window.addEventListener('viewerinput', name);
 })();
