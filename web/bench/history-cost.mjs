@@ -170,22 +170,18 @@ try {
   const viewer = await fresh(`${site.url}#${code.encode(thousand)}`);
   await viewer.page.focus('#history-slider');
   for (let run = 0; run < options.runs; run++) {
-    const waited = viewer.page.evaluate(() => new Promise((done) => {
-      let pressed = 0;
-      const slider = document.getElementById('history-slider');
-      const onKey = () => {
-        pressed = performance.now();
-      };
-      const onFrame = (e) => {
-        slider.removeEventListener('keydown', onKey, true);
-        window.removeEventListener('viewerframe', onFrame);
-        done(e.detail.time - pressed);
-      };
-      slider.addEventListener('keydown', onKey, true);
-      window.addEventListener('viewerframe', onFrame);
-    }));
+    // The listeners first, then the key: from its keydown to the frame.
+    await viewer.page.evaluate(() => {
+      window.tvStep = new Promise((done) => {
+        let pressed = 0;
+        document.getElementById('history-slider').addEventListener('keydown', () => {
+          pressed = performance.now();
+        }, { capture: true, once: true });
+        window.addEventListener('viewerframe', (e) => done(e.detail.time - pressed), { once: true });
+      });
+    });
     await viewer.page.keyboard.press(run % 2 ? 'ArrowRight' : 'ArrowLeft');
-    steps.push(await waited);
+    steps.push(await viewer.page.evaluate(() => window.tvStep));
   }
   await viewer.close();
   say(`slider step on the 1,000-input history (keydown to its frame): median ${median(steps).toFixed(1)} ms, ` +

@@ -94,6 +94,7 @@ var LibraryViewerGlut = {
     postRedisplay: function () {
       if (TVGlut.redisplay || !TVGlut.running) return;
       TVGlut.redisplay = true;
+      if (TVGlut.replaying) return; // the history's frames are its own
       requestAnimationFrame(TVGlut.drawFrame);
     },
 
@@ -123,7 +124,8 @@ var LibraryViewerGlut = {
 
     // Calls an input handler with glutGetModifiers valid inside it, then
     // tells the page what it delivered (a 'viewerinput' event: the callback's
-    // name, its key or button and state, and the modifiers).
+    // name, its key or button and state, and the modifiers; `replayed` when
+    // it comes from a history, which ends with a 'viewerreplayed' event).
     input: function (fn, modifiers, delivered, event) {
       if (!fn || !TVGlut.running) return;
       event.push(modifiers);
@@ -646,6 +648,7 @@ var LibraryViewerGlut = {
         TVGlut.drawFrame();
       }
       TVGlut.replaying = false;
+      window.dispatchEvent(new CustomEvent('viewerreplayed'));
     },
 
     // One input event of a history, through the callback it names.
@@ -656,6 +659,7 @@ var LibraryViewerGlut = {
       var y = TVGlut.y;
       var detail = kind === 'B' ? {callback: 'mouse', button: e[1], state: e[2]}
         : {callback: {K: 'keyboard', S: 'special', U: 'specialUp'}[kind], key: e[1]};
+      detail.replayed = true;
       TVGlut.input(function () {
         if (kind === 'B') getWasmTableEntry(fn)(e[1], e[2], x, y);
         else getWasmTableEntry(fn)(e[1], x, y);

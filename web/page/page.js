@@ -75,6 +75,32 @@
     });
   }
 
+  // The whole console at once, from empty (what a history printed): the
+  // same text and French spans as write() makes, one text node for each run
+  // of other lines, so that a long history costs one pass.
+  function writeAll(s) {
+    var lines = s.split('\n');
+    var tail = lines.pop();
+    var nodes = document.createDocumentFragment();
+    var plain = '';
+    lines.forEach(function (text) {
+      if (!FRENCH.test(text)) {
+        plain += text + '\n';
+        return;
+      }
+      if (plain) nodes.appendChild(document.createTextNode(plain));
+      var french = document.createElement('span');
+      french.lang = 'fr';
+      french.textContent = text;
+      nodes.appendChild(french);
+      plain = '\n';
+    });
+    plain += tail;
+    if (plain) nodes.appendChild(document.createTextNode(plain));
+    output.appendChild(nodes);
+    line = tail;
+  }
+
   // A console that scrolls, down or sideways (on a narrow screen its lines
   // are wider than its box from the first dump on), takes the keyboard
   // focus, so that its lines can be scrolled without a pointer.
@@ -92,23 +118,55 @@
       'Reload the page to start it again.', 'failed');
   }
 
+  // The program's WebAssembly, compiled once for every run of the page:
+  // each run instantiates it afresh (its own memory), without fetching and
+  // compiling it again.
+  var compiled = null;
+  function compile() {
+    if (!compiled) {
+      var url = 'transform-viewer.wasm';
+      var fetched = fetch(url, {credentials: 'same-origin'});
+      compiled = (WebAssembly.compileStreaming
+        ? WebAssembly.compileStreaming(fetched).catch(function () {
+          return fetch(url, {credentials: 'same-origin'}).then(function (response) {
+            return response.arrayBuffer();
+          }).then(WebAssembly.compile);
+        })
+        : fetched.then(function (response) {
+          return response.arrayBuffer();
+        }).then(WebAssembly.compile));
+      compiled.catch(function () {
+        compiled = null; // the next run tries again
+      });
+    }
+    return compiled;
+  }
+
   // The runtime's settings and the page's side of its calls (its Module),
   // new for each run of the program; `history` the inputs it starts with.
   function newModule(history) {
     var held = history && history.length ? [] : null; // output while the history plays
-    return {
+    var module = {
       canvas: canvas,
       viewerHistory: history,
+      instantiateWasm: function (imports, receive) {
+        compile().then(function (compiledModule) {
+          return WebAssembly.instantiate(compiledModule, imports).then(function (instance) {
+            receive(instance, compiledModule);
+          });
+        }).catch(function (error) {
+          module.onAbort(error);
+        });
+        return {};
+      },
       viewerRecord: function (event) {
         if (window.viewerHistory) window.viewerHistory.record(event);
       },
       viewerStarted: function () {
         if (held) {
-          var bytes = held;
+          var text = held.join('');
           held = null;
-          bytes.forEach(function (chunk) {
-            write(chunk);
-          });
+          writeAll(text);
           output.scrollTop = output.scrollHeight;
           updateConsoleFocus();
         }
@@ -146,9 +204,11 @@
       },
       onAbort: function () {
         document.documentElement.dataset.error = 'abort';
+        starting = false;
         show('The viewer stopped with an internal error (see the browser console). Reload the page to start it again.', 'failed');
       },
     };
+    return module;
   }
 
   // Runs the program: a new instance of the runtime (transform-viewer.js's

@@ -301,17 +301,24 @@ describe('the history, its undo and its address', () => {
       }
     });
 
-    test(`${name}: Copy link says what it did`, { timeout: 120000 }, async () => {
+    test(`${name}: Ctrl+Z on the view goes to the program, not to Undo; Copy link says what it did`, { timeout: 120000 }, async (t) => {
       const browser = browsers.get(name);
       const viewer = await ViewerPage.open(browser, site.url);
       try {
-        await viewer.play('key g\nkey m\n');
+        await viewer.play('key g\n');
+        const before = await viewer.consoleText();
+        await viewer.play('keydown Ctrl\nkey z\nkeyup Ctrl\nframe\n');
+        assert.deepEqual(await slider(viewer), { max: 2, value: 2 }, 'Ctrl+Z is an action of its own');
+        assert.equal(await viewer.consoleText(), before, 'the program does nothing with Ctrl+Z');
+        const events = await viewer.page.evaluate(() => location.hash);
+        assert.match(events, /^#v1\./);
         await viewer.page.click('#history-copy');
         await viewer.waitFor('a status message', () => document.getElementById('history-status').textContent !== '');
         const said = await viewer.page.$eval('#history-status', (s) => s.textContent);
         const url = await viewer.page.evaluate(() => location.href);
         // Headless browsers may refuse the clipboard; the page says which.
         assert.match(said, new RegExp(`^Link copied: ${url.length} characters, 2 actions\\.$|^The browser would not copy`));
+        t.diagnostic(said);
         assert.deepEqual(viewer.errors, []);
       } finally {
         await viewer.close();
