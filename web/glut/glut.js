@@ -634,7 +634,7 @@ var LibraryViewerGlut = {
         } else if (kind === 'M') {
           TVGlut.x = e[1];
           TVGlut.y = e[2];
-          TVGlut.call(function () {
+          if (TVGlut.motion) TVGlut.call(function () {
             getWasmTableEntry(TVGlut.motion)(e[1], e[2]);
           });
         } else {
