@@ -3,15 +3,21 @@
 
 BENCH_WEB_ARGS ?=
 BENCH_WEB_PANEL_ARGS ?=
+BENCH_WEB_HISTORY_ARGS ?=
 
-.PHONY: bench-web web-screenshot bench-web-panel
+.PHONY: bench-web web-screenshot bench-web-panel bench-web-history
 
-## bench-web: the viewer's page against an empty emscripten GLUT page (BENCH_WEB_ARGS="--runs 9")
+## bench-web: the viewer's page against an empty emscripten GLUT page, then the history's figures (BENCH_WEB_ARGS="--runs 9")
 bench-web: web web-node-modules
 	scripts/setup.sh bench-web
 	cmake --build $(WEB_BUILD_DIR) -j $(JOBS) --target bench-empty-page
 	timeout 1800 node web/bench/bench.mjs --viewer $(WEB_BUILD_DIR)/site \
 		--empty $(WEB_BUILD_DIR)/bench-empty --out $(WEB_BUILD_DIR)/bench-results $(BENCH_WEB_ARGS)
+	timeout 1800 node web/bench/history-cost.mjs --site $(WEB_BUILD_DIR)/site $(BENCH_WEB_HISTORY_ARGS)
+
+## bench-web-history: link lengths, rebuild, slider-step and link-load times of the history (BENCH_WEB_HISTORY_ARGS="--runs 7")
+bench-web-history: web web-node-modules
+	timeout 1800 node web/bench/history-cost.mjs --site $(WEB_BUILD_DIR)/site $(BENCH_WEB_HISTORY_ARGS)
 
 ## bench-web-panel: main-thread time per drag frame with the state panel against without (BENCH_WEB_PANEL_ARGS="--runs 7")
 bench-web-panel: web web-node-modules

@@ -2,7 +2,8 @@
 # viewer (tools/play_desktop.cpp on Xvfb) and against the page in headless
 # Chromium and Firefox; consoles, exit statuses and frames compared
 # (web/tests/, node's test runner, puppeteer-core pinned by
-# web/package-lock.json). TV_BROWSERS=chromium (or firefox) narrows
+# web/package-lock.json), and in WebKitGTK over WebDriver classic
+# (web/tests/webkit.test.mjs). TV_BROWSERS=chromium (or firefox, or webkit) narrows
 # test-web and test-web-glut to one browser.
 
 WEB_NODE_MODULES := web/node_modules/.package-lock.json

@@ -90,6 +90,12 @@ void tvgl_depth_func(GLenum func)
 
 void tvgl_flush() {}
 
+// Every frame here is drawn.
+int tvgl_discarding()
+{
+    return 0;
+}
+
 // Mesa's window here is the program's window pixel for pixel.
 void tvgl_pixel_scale(float* xy)
 {

@@ -32,6 +32,7 @@ void tvgl_depth_test(int enabled);
 void tvgl_depth_func(GLenum func);
 void tvgl_flush();
 void tvgl_pixel_scale(float* xy);  // device pixels a window pixel, across and down
+int tvgl_discarding();             // nonzero: a frame drawn for its effect on the program alone
 }
 
 namespace {
@@ -342,6 +343,9 @@ void glEnd(void)
     }
     s.in_primitive = false;
     s.triangles.clear();
+    if (tvgl_discarding() != 0) {
+        return;  // nothing is drawn: no triangles to make
+    }
     assemble();
     if (!s.triangles.empty()) {
         tvgl_submit(s.triangles.data(), static_cast<int>(s.triangles.size()) / FLOATS_PER_VERTEX);

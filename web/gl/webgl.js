@@ -117,6 +117,13 @@ var LibraryTVGL = {
     }
   },
 
+  // While GLUT draws a frame for its effect on the program alone (a history
+  // replayed), there is no context to draw on: gl.cpp makes no triangles.
+  tvgl_discarding__deps: ['$TVGL'],
+  tvgl_discarding: function () {
+    return TVGL.gl ? 0 : 1;
+  },
+
   tvgl_flush__deps: ['$TVGL'],
   tvgl_flush: function () {
     TVGL.flush();

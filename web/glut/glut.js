@@ -4,6 +4,14 @@
 // control characters, modifier bits, window-pixel coordinates), one call per
 // event, in order. Linked with --js-library; declared in
 // web/include/GL/freeglut.h.
+//
+// The page's history (web/page/history.js) is kept here, where the inputs
+// reach the program: each callback delivered, with its arguments and
+// modifiers, after any merging of motions, goes to Module.viewerRecord as
+// an event (the shapes are listed in web/page/history-code.js). A program
+// started with Module.viewerHistory set receives those events first, in
+// order, before any input of its own, and draws only the frame that shows
+// their end.
 
 var LibraryViewerGlut = {
   $TVGlut__deps: ['$TVGL', '$getWasmTableEntry'],
@@ -39,6 +47,13 @@ var LibraryViewerGlut = {
     idleTimer: 0,
     running: false, // input and drawing are live
     removers: [],
+    replaying: false, // events of Module.viewerHistory are being delivered
+    quiet: false, // a frame is drawn for its effect on the program alone
+
+    // Hands a delivered event to the page, unless it comes from the history.
+    record: function (event) {
+      if (!TVGlut.replaying && Module['viewerRecord']) Module['viewerRecord'](event);
+    },
 
     // Runs a program callback; exit() inside it ends the viewer.
     call: function (fn) {
@@ -79,6 +94,7 @@ var LibraryViewerGlut = {
     postRedisplay: function () {
       if (TVGlut.redisplay || !TVGlut.running) return;
       TVGlut.redisplay = true;
+      if (TVGlut.replaying) return; // the history's frames are its own
       requestAnimationFrame(TVGlut.drawFrame);
     },
 
@@ -86,6 +102,7 @@ var LibraryViewerGlut = {
       if (!TVGlut.redisplay || !TVGlut.running) return;
       TVGlut.redisplay = false;
       if (TVGlut.display) {
+        TVGlut.record(['D']);
         TVGlut.call(function () {
           getWasmTableEntry(TVGlut.display)();
         });
@@ -107,9 +124,12 @@ var LibraryViewerGlut = {
 
     // Calls an input handler with glutGetModifiers valid inside it, then
     // tells the page what it delivered (a 'viewerinput' event: the callback's
-    // name, its key or button and state, and the modifiers).
-    input: function (fn, modifiers, delivered) {
+    // name, its key or button and state, and the modifiers; `replayed` when
+    // it comes from a history, which ends with a 'viewerreplayed' event).
+    input: function (fn, modifiers, delivered, event) {
       if (!fn || !TVGlut.running) return;
+      event.push(modifiers);
+      TVGlut.record(event);
       TVGlut.modifiers = modifiers;
       TVGlut.call(function () {
         fn();
@@ -155,7 +175,7 @@ var LibraryViewerGlut = {
       if (!TVGlut.mouse) return;
       TVGlut.input(function () {
         getWasmTableEntry(TVGlut.mouse)(button, state, x, y);
-      }, modifiers, {callback: 'mouse', button: button, state: state});
+      }, modifiers, {callback: 'mouse', button: button, state: state}, ['B', button, state, x, y]);
     },
 
     // The pointer is at (x, y) with buttons held: one motion callback, as X
@@ -165,6 +185,7 @@ var LibraryViewerGlut = {
       TVGlut.x = x;
       TVGlut.y = y;
       if (TVGlut.held && TVGlut.motion && TVGlut.running) {
+        TVGlut.record(['M', x, y]);
         TVGlut.call(function () {
           getWasmTableEntry(TVGlut.motion)(x, y);
         });
@@ -509,7 +530,7 @@ var LibraryViewerGlut = {
       if (c >= 0 && down && TVGlut.keyboard) {
         TVGlut.input(function () {
           getWasmTableEntry(TVGlut.keyboard)(c, x, y);
-        }, modifiers, {callback: 'keyboard', key: c});
+        }, modifiers, {callback: 'keyboard', key: c}, ['K', c, x, y]);
         handled = true;
       } else if (c < 0 && key >= 0) {
         // X's auto-repeat is a release and a press each time; the browser
@@ -520,7 +541,7 @@ var LibraryViewerGlut = {
           if (!fn) return;
           TVGlut.input(function () {
             getWasmTableEntry(fn)(key, x, y);
-          }, modifiers, {callback: name, key: key});
+          }, modifiers, {callback: name, key: key}, [name === 'special' ? 'S' : 'U', key, x, y]);
           handled = true;
         });
       }
@@ -592,9 +613,80 @@ var LibraryViewerGlut = {
       return true;
     },
 
+    // Delivers `events` (Module.viewerHistory) to the program as they were
+    // first delivered. Their frames change the program's state as they did
+    // then (a drag's frame rebuilds the view) but draw nothing, but for the
+    // last one of a history that ended the program: the frame it ended on.
+    // A program still running then draws its frame, once.
+    replay: function (events) {
+      var ends = events.length && events[events.length - 1][0] === 'K' && events[events.length - 1][1] === 27;
+      var shown = -1; // the event whose frame is drawn: -1 the start-up frame
+      if (ends) {
+        for (var i = 0; i < events.length; i++) if (events[i][0] === 'D') shown = i;
+      }
+      TVGlut.replaying = true;
+      TVGlut.frame(ends && shown < 0);
+      for (var j = 0; j < events.length && TVGlut.running; j++) {
+        var e = events[j];
+        var kind = e[0];
+        if (kind === 'D') {
+          TVGlut.frame(j === shown);
+        } else if (kind === 'M') {
+          TVGlut.x = e[1];
+          TVGlut.y = e[2];
+          if (TVGlut.motion) TVGlut.call(function () {
+            getWasmTableEntry(TVGlut.motion)(e[1], e[2]);
+          });
+        } else {
+          TVGlut.x = e[kind === 'B' ? 3 : 2];
+          TVGlut.y = e[kind === 'B' ? 4 : 3];
+          TVGlut.deliver(e);
+        }
+      }
+      if (TVGlut.running) {
+        TVGlut.redisplay = true;
+        TVGlut.drawFrame();
+      }
+      TVGlut.replaying = false;
+      window.dispatchEvent(new CustomEvent('viewerreplayed'));
+    },
+
+    // One input event of a history, through the callback it names.
+    deliver: function (e) {
+      var kind = e[0];
+      var fn = {B: TVGlut.mouse, K: TVGlut.keyboard, S: TVGlut.special, U: TVGlut.specialUp}[kind];
+      var x = TVGlut.x;
+      var y = TVGlut.y;
+      var detail = kind === 'B' ? {callback: 'mouse', button: e[1], state: e[2]}
+        : {callback: {K: 'keyboard', S: 'special', U: 'specialUp'}[kind], key: e[1]};
+      detail.replayed = true;
+      TVGlut.input(function () {
+        if (kind === 'B') getWasmTableEntry(fn)(e[1], e[2], x, y);
+        else getWasmTableEntry(fn)(e[1], x, y);
+      }, e[e.length - 1], detail, []);
+    },
+
+    // The display callback now: drawn (real) or for its effect alone, with
+    // no WebGL work and no frame counted.
+    frame: function (real) {
+      var gl = TVGL.gl;
+      if (!real) {
+        TVGL.gl = null;
+        TVGlut.quiet = true;
+      }
+      TVGlut.redisplay = true;
+      try {
+        TVGlut.drawFrame();
+      } finally {
+        TVGL.gl = gl;
+        TVGlut.quiet = false;
+      }
+    },
+
     start: function () {
       var canvas = TVGlut.canvas;
       TVGlut.running = true;
+      Module['viewerStop'] = TVGlut.stop;
       Module['viewerKey'] = TVGlut.pageKey;
       Module['viewerShift'] = TVGlut.pageShift;
       Module['viewerDrag'] = TVGlut.pageDrag;
@@ -728,6 +820,7 @@ var LibraryViewerGlut = {
   glutSwapBuffers__deps: ['$TVGlut', '$TVGL'],
   glutSwapBuffers: function () {
     TVGL.flush(); // the frame's batched drawing
+    if (TVGlut.quiet) return;
     var count = ++TVGlut.frames;
     var data = document.documentElement.dataset;
     data.frames = String(count);
@@ -746,8 +839,14 @@ var LibraryViewerGlut = {
         getWasmTableEntry(TVGlut.reshape)(TVGlut.width, TVGlut.height);
       });
     }
-    TVGlut.redisplay = true;
-    TVGlut.drawFrame();
+    var history = Module['viewerHistory'];
+    if (history && history.length) {
+      TVGlut.replay(history);
+    } else {
+      TVGlut.redisplay = true;
+      TVGlut.drawFrame();
+    }
+    if (Module['viewerStarted']) Module['viewerStarted']();
     throw 'unwind';
   },
 };

@@ -114,4 +114,8 @@
     if (ended) shift.setAttribute('aria-pressed', 'false');
   }
   new MutationObserver(update).observe(document.documentElement, {attributes: true, attributeFilter: ['data-exit-status']});
+  // A program started afresh (history.js's undo and redo) holds no Shift.
+  window.addEventListener('viewerstart', function () {
+    shift.setAttribute('aria-pressed', 'false');
+  });
 })();

@@ -3,6 +3,9 @@
 // byte, the French messages marked as French), says so on the page when the
 // viewer ends, cannot start or loses its WebGL context, starts it again in
 // place after it ended, and keeps the window within the screen's height.
+// It also starts the program afresh on a history (history.js's undo, redo,
+// slider and links): the new program receives those inputs before any
+// other, and the console shows what they printed, written at once.
 'use strict';
 
 (function () {
@@ -72,6 +75,32 @@
     });
   }
 
+  // The whole console at once, from empty (what a history printed): the
+  // same text and French spans as write() makes, one text node for each run
+  // of other lines, so that a long history costs one pass.
+  function writeAll(s) {
+    var lines = s.split('\n');
+    var tail = lines.pop();
+    var nodes = document.createDocumentFragment();
+    var plain = '';
+    lines.forEach(function (text) {
+      if (!FRENCH.test(text)) {
+        plain += text + '\n';
+        return;
+      }
+      if (plain) nodes.appendChild(document.createTextNode(plain));
+      var french = document.createElement('span');
+      french.lang = 'fr';
+      french.textContent = text;
+      nodes.appendChild(french);
+      plain = '\n';
+    });
+    plain += tail;
+    if (plain) nodes.appendChild(document.createTextNode(plain));
+    output.appendChild(nodes);
+    line = tail;
+  }
+
   // A console that scrolls, down or sideways (on a narrow screen its lines
   // are wider than its box from the first dump on), takes the keyboard
   // focus, so that its lines can be scrolled without a pointer.
@@ -89,13 +118,64 @@
       'Reload the page to start it again.', 'failed');
   }
 
+  // The program's WebAssembly, compiled once for every run of the page:
+  // each run instantiates it afresh (its own memory), without fetching and
+  // compiling it again.
+  var compiled = null;
+  function compile() {
+    if (!compiled) {
+      var url = 'transform-viewer.wasm';
+      var fetched = fetch(url, {credentials: 'same-origin'});
+      compiled = (WebAssembly.compileStreaming
+        ? WebAssembly.compileStreaming(fetched).catch(function () {
+          return fetch(url, {credentials: 'same-origin'}).then(function (response) {
+            return response.arrayBuffer();
+          }).then(WebAssembly.compile);
+        })
+        : fetched.then(function (response) {
+          return response.arrayBuffer();
+        }).then(WebAssembly.compile));
+      compiled.catch(function () {
+        compiled = null; // the next run tries again
+      });
+    }
+    return compiled;
+  }
+
   // The runtime's settings and the page's side of its calls (its Module),
-  // new for each run of the program.
-  function newModule() {
-    return {
+  // new for each run of the program; `history` the inputs it starts with.
+  function newModule(history) {
+    var held = history && history.length ? [] : null; // output while the history plays
+    var module = {
       canvas: canvas,
+      viewerHistory: history,
+      instantiateWasm: function (imports, receive) {
+        compile().then(function (compiledModule) {
+          return WebAssembly.instantiate(compiledModule, imports).then(function (instance) {
+            receive(instance, compiledModule);
+          });
+        }).catch(function (error) {
+          module.onAbort(error);
+        });
+        return {};
+      },
+      viewerRecord: function (event) {
+        if (window.viewerHistory) window.viewerHistory.record(event);
+      },
+      viewerStarted: function () {
+        if (held) {
+          var text = held.join('');
+          held = null;
+          writeAll(text);
+          output.scrollTop = output.scrollHeight;
+          updateConsoleFocus();
+        }
+        started();
+      },
       viewerOutput: function (fd, bytes) {
-        if (fd === 1) {
+        if (fd === 1 && held) {
+          held.push(latin1(bytes));
+        } else if (fd === 1) {
           write(latin1(bytes));
           output.scrollTop = output.scrollHeight;
           updateConsoleFocus();
@@ -110,9 +190,12 @@
         again.type = 'button';
         again.id = 'start-again';
         again.textContent = 'Start again';
-        again.addEventListener('click', restart);
+        again.addEventListener('click', function () {
+          restart(null, 'again');
+        });
         notice.appendChild(again);
-        again.focus({preventScroll: true});
+        if (!replaced || document.activeElement === document.body) again.focus({preventScroll: true});
+        window.dispatchEvent(new CustomEvent('viewerended', {detail: {status: status}}));
       },
       viewerFailed: function () {
         canvas.hidden = true;
@@ -121,29 +204,66 @@
       },
       onAbort: function () {
         document.documentElement.dataset.error = 'abort';
+        starting = false;
         show('The viewer stopped with an internal error (see the browser console). Reload the page to start it again.', 'failed');
       },
     };
+    return module;
   }
 
   // Runs the program: a new instance of the runtime (transform-viewer.js's
   // factory), with its own memory and GLUT state.
-  function run() {
+  // A start in flight (its program not yet through its history), and the
+  // one asked for meanwhile, which replaces any asked for before it.
+  var starting = false;
+  var next = null;
+  var replaced = false; // this run replaced a running program (a rebuild)
+
+  function started() {
+    starting = false;
+    if (next) {
+      var again = next;
+      next = null;
+      restart(again.history, again.why);
+    }
+  }
+
+  function run(history, why) {
     if (typeof createViewer !== 'function') {
       document.documentElement.dataset.error = 'no-runtime';
       show('The viewer\'s program did not load. Reload the page to try again.', 'failed');
       return;
     }
+    starting = true;
     // The running program's Module, for the on-screen controls (buttons.js).
-    window.viewerModule = newModule();
+    window.viewerModule = newModule(history);
+    window.dispatchEvent(new CustomEvent('viewerstart', {detail: {why: why, history: history}}));
     // A failed start rejects; onAbort has said so on the page already.
-    createViewer(window.viewerModule).catch(function () {});
+    createViewer(window.viewerModule).catch(function () {
+      starting = false;
+    });
   }
 
   // Runs the program again from its start-up, without a reload: a fresh
   // canvas (a fresh WebGL context, no state left from the last run), an
-  // empty console, and a new instance of the runtime.
-  function restart() {
+  // empty console, and a new instance of the runtime, which first receives
+  // `history` (none: a fresh start). `why` tells the page's listeners
+  // ('again': Start again; 'history': a step through the history).
+  function restart(history, why) {
+    if (starting) {
+      next = {history: history, why: why};
+      return;
+    }
+    var old = window.viewerModule;
+    if (old && old.viewerStop) old.viewerStop();
+    var hadFocus = document.activeElement === canvas || why === 'again';
+    replaced = why !== 'again';
+    canvas.removeEventListener('webglcontextlost', onContextLost);
+    // The old context goes now rather than when the browser runs short of
+    // them, which would take the oldest one still in use.
+    var context = canvas.getContext('webgl2');
+    var lose = context && context.getExtension('WEBGL_lose_context');
+    if (lose) lose.loseContext();
     var fresh = canvas.cloneNode(false);
     fresh.classList.remove('ended');
     fresh.style.cursor = '';
@@ -159,13 +279,20 @@
     delete data.exitStatus;
     delete data.ready;
     delete data.frames;
-    canvas.focus({preventScroll: true});
-    run();
+    if (hadFocus) canvas.focus({preventScroll: true});
+    run(history, why);
   }
+
+  // For history.js: the program afresh on `history` (a list of events).
+  window.viewerRebuild = function (history) {
+    restart(history, 'history');
+  };
 
   canvas.addEventListener('webglcontextlost', onContextLost);
   canvas.focus({preventScroll: true});
   // The runtime's script comes after this one (both deferred); both have run
-  // by now.
-  document.addEventListener('DOMContentLoaded', run);
+  // by now, and history.js has read the link the page was opened with.
+  document.addEventListener('DOMContentLoaded', function () {
+    run(window.viewerHistory ? window.viewerHistory.initial() : null, 'load');
+  });
 })();

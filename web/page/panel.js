@@ -184,16 +184,39 @@
   }
 
   // The live region is written once per key or button press the viewer
-  // acts on; drag motions do not come here.
+  // acts on; drag motions do not come here. Of a history's inputs (a
+  // program started on one), only the last that names an operation is
+  // written, once the history is through.
+  var replayed = null;
   function name(e) {
     var described = describe(e.detail);
     if (!described) return;
+    if (e.detail.replayed) {
+      replayed = described;
+      return;
+    }
+    showOperation(described);
+  }
+
+  function showOperation(described) {
     var input = document.createElement('strong');
     input.textContent = described[0];
     var equation = document.createElement('code');
     equation.textContent = described[2];
     operation.replaceChildren(input, ': ' + described[1] + ': ', equation);
   }
+
+  // A program started afresh has done nothing yet; one started on a history
+  // names that history's last operation as it delivers it.
+  var none = operation.textContent;
+  window.addEventListener('viewerstart', function () {
+    operation.textContent = none;
+    replayed = null;
+  });
+  window.addEventListener('viewerreplayed', function () {
+    if (replayed) showOperation(replayed);
+    replayed = null;
+  });
 
   window.addEventListener('viewerframe', update);
   window.addEventListener('viewerinput', name);

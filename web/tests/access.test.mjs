@@ -175,7 +175,7 @@ forEachBrowser('the page for everybody', (browserName) => {
           const style = getComputedStyle(e);
           if (e === document.body) return { what: 'the end' }; // past the last control
           return {
-            what: e.id === 'canvas' || e.id === 'console' ? `#${e.id}` : e.textContent,
+            what: ['canvas', 'console', 'history-slider'].includes(e.id) ? `#${e.id}` : e.textContent,
             outline: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2,
           };
         });
@@ -184,7 +184,9 @@ forEachBrowser('the page for everybody', (browserName) => {
         reached.push(focused.what);
         await page.keyboard.press('Tab');
       }
-      for (const name of [...BUTTONS, '#canvas', '#console']) assert.ok(reached.includes(name), `Tab reaches ${name}`);
+      // Redo has nothing to redo yet, and is skipped.
+      const history = ['Undo', '#history-slider', 'Copy link', 'Save script'];
+      for (const name of [...BUTTONS, ...history, '#canvas', '#console']) assert.ok(reached.includes(name), `Tab reaches ${name}`);
     } finally {
       await viewer.close();
     }
@@ -198,7 +200,13 @@ forEachBrowser('the page for everybody', (browserName) => {
           buttons.map((b) => [b.textContent, b.getBoundingClientRect().width, b.getBoundingClientRect().height]),
         );
         assert.deepEqual(sizes.map(([n]) => n).sort(), [...BUTTONS].sort());
-        const small = sizes.filter(([, w, h]) => w < least || h < least);
+        // The history's controls too: Undo, Redo, the slider, Copy link, Save script.
+        const history = await viewer.page.$$eval('#history button, #history input', (controls) =>
+          controls.map((c) => [c.textContent || c.getAttribute('aria-label'), c.getBoundingClientRect().width,
+            c.getBoundingClientRect().height]),
+        );
+        assert.equal(history.length, 5);
+        const small = [...sizes, ...history].filter(([, w, h]) => w < least || h < least);
         assert.deepEqual(small, [], `${name}: targets under ${least} px`);
       } finally {
         await viewer.close();

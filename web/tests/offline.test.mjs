@@ -1,6 +1,7 @@
 // The page installable and offline, in headless Chromium: the browser's own
 // installability check on the manifest, icons and service worker the build
-// made; a reload with the site's server stopped; and a second build served
+// made; a reload with the site's server stopped, and a link with a history
+// opened then; and a second build served
 // at the same address, which must replace the first whole, or, when the
 // server holds a mix of both, never be installed.
 import assert from 'node:assert/strict';
@@ -211,6 +212,27 @@ describe('the page offline in chromium', { skip: !BROWSERS.includes('chromium') 
     const fromNetwork = await viewer.page.evaluate(() => [...performance.getEntriesByType('navigation'),
       ...performance.getEntriesByType('resource')].filter((entry) => !entry.workerStart).map((entry) => entry.name));
     assert.deepEqual(fromNetwork, []);
+  });
+
+  test('chromium: offline, a link with a history rebuilds its state from the worker', async () => {
+    const site = await serve(SITE_DIR);
+    const context = await incognito();
+    const viewer = await open(context, site.url);
+    await controlled(viewer);
+    await viewer.play(['key g', 'press 1 300 200', 'drag 320 214', 'drag 345 230', 'frame', 'release 1 345 230',
+      'key Up', 'key m', 'frame'].join('\n'));
+    const url = await viewer.page.evaluate(() => location.href);
+    assert.match(url, /#v1\.[A-Za-z0-9_-]+$/);
+    const panel = (page) => page.$$eval('#state td, #operation', (cells) => cells.map((cell) => cell.textContent));
+    const want = { console: await viewer.consoleText(), panel: await panel(viewer.page) };
+    await site.close();
+
+    const linked = await open(context, url);
+    assert.deepEqual({ console: await linked.consoleText(), panel: await panel(linked.page) }, want);
+    const fromNetwork = await linked.page.evaluate(() => [...performance.getEntriesByType('navigation'),
+      ...performance.getEntriesByType('resource')].filter((entry) => !entry.workerStart).map((entry) => entry.name));
+    assert.deepEqual(fromNetwork, []);
+    assert.deepEqual(linked.errors, []);
   });
 
   test('chromium: a second build at the same address replaces the first after reloads: its files alone, the old cache gone', async () => {

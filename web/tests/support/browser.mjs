@@ -19,15 +19,20 @@ export const FIREFOX = process.env.TV_FIREFOX ?? '/usr/bin/firefox-esr';
 export const EXECUTABLES = { chromium: CHROMIUM, firefox: FIREFOX };
 // The browsers to test: all of them, or the comma-separated names in
 // TV_BROWSERS (TV_BROWSERS=chromium for a quicker run).
-export const BROWSERS = (() => {
-  const names = (process.env.TV_BROWSERS ?? Object.keys(EXECUTABLES).join(','))
+// WebKit (WebKitGTK, driven over W3C WebDriver classic by webkit.test.mjs
+// alone) is a name of TV_BROWSERS too: WEBKIT says whether it is chosen.
+const NAMES = (() => {
+  const known = [...Object.keys(EXECUTABLES), 'webkit'];
+  const names = (process.env.TV_BROWSERS ?? known.join(','))
     .split(',').map((name) => name.trim()).filter(Boolean);
-  const unknown = names.filter((name) => !(name in EXECUTABLES));
+  const unknown = names.filter((name) => !known.includes(name));
   if (unknown.length > 0 || names.length === 0) {
-    throw new Error(`TV_BROWSERS=${process.env.TV_BROWSERS}: choose from ${Object.keys(EXECUTABLES).join(', ')}`);
+    throw new Error(`TV_BROWSERS=${process.env.TV_BROWSERS}: choose from ${known.join(', ')}`);
   }
   return names;
 })();
+export const BROWSERS = NAMES.filter((name) => name in EXECUTABLES);
+export const WEBKIT = NAMES.includes('webkit');
 
 export const WINDOW = { width: 640, height: 480 };
 // Room around the canvas for drags that leave it.
@@ -127,7 +132,7 @@ class ProcessWatch {
 // A private X server for Firefox, whose headless mode has WebGL only with
 // a display to open (without one it reports
 // FEATURE_FAILURE_WEBGL_EXHAUSTED_DRIVERS): resolves to {display, process}.
-async function startXvfb() {
+export async function startXvfb() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1200x24', '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
@@ -149,7 +154,7 @@ async function startXvfb() {
   return { display: `:${display}`, process: xvfb };
 }
 
-function stopProcess(child) {
+export function stopProcess(child) {
   if (child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   const gone = new Promise((resolve) => child.once('exit', resolve));
   child.kill();

@@ -1,0 +1,104 @@
+// The page in the third engine, WebKit (WebKitGTK's MiniBrowser over W3C
+// WebDriver classic, support/webdriver.mjs): a link made in Chromium from a
+// seeded random script rebuilds the same console and panel there, and a
+// smoke of the page: the first frame and the start-up dump, a key, a drag,
+// an on-screen button, the state panel and the service worker. Runs when
+// TV_BROWSERS names webkit (or is unset); the link needs chromium too.
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+import { after, before, describe, test } from 'node:test';
+
+import { BROWSERS, ViewerPage, WEBKIT, launchBrowser } from './support/browser.mjs';
+import { SITE_DIR } from './support/paths.mjs';
+import { randomScript } from './support/random.mjs';
+import { serveSite } from './support/server.mjs';
+import { MINIBROWSER, WEBKIT_DRIVER, WebKitSession } from './support/webdriver.mjs';
+
+const skip = !WEBKIT ? 'webkit is not among TV_BROWSERS'
+  : !existsSync(WEBKIT_DRIVER) || !existsSync(MINIBROWSER) ? `no ${WEBKIT_DRIVER} or ${MINIBROWSER} (webkit2gtk-driver)`
+  : false;
+
+const STARTUP_DUMP = /^1\(0\)\t\t0\(1\)\t\t0\(2\)\t\t0\(3\)\t\t\n(.*\t\t\n){3}\n$/;
+
+describe('the page in webkit', { skip }, () => {
+  let site;
+  let webkit;
+
+  before(async () => {
+    site = await serveSite(SITE_DIR);
+    webkit = await WebKitSession.start();
+  });
+  after(async () => {
+    await webkit?.close();
+    await site?.close();
+  });
+
+  test('webkit: a link made in chromium rebuilds the same console and panel', {
+    timeout: 600000,
+    skip: !BROWSERS.includes('chromium') && 'the link is made in chromium, which is not among TV_BROWSERS',
+  }, async (t) => {
+    const chromium = await launchBrowser('chromium');
+    let want;
+    try {
+      const page = await ViewerPage.open(chromium, site.url);
+      await page.play([...randomScript(1, 25).flat(), 'frame'].join('\n'));
+      want = {
+        url: await page.page.evaluate(() => location.href),
+        console: await page.consoleText(),
+        panel: await page.page.$$eval('#state td, #operation', (cells) => cells.map((cell) => cell.textContent)),
+      };
+      await page.close();
+    } finally {
+      await chromium.close();
+    }
+    await webkit.open(want.url);
+    await webkit.ready();
+    t.diagnostic(`WebKitGTK ${webkit.version}; link ${want.url.length} characters`);
+    assert.equal(await webkit.consoleText(), want.console);
+    assert.deepEqual(await webkit.panel(), want.panel);
+  });
+
+  test('webkit: first frame, start-up dump, a key, a drag, a button, the panel, the worker', { timeout: 300000 }, async () => {
+    await webkit.open(site.url);
+    await webkit.ready();
+    const startup = await webkit.consoleText();
+    assert.match(startup, STARTUP_DUMP);
+
+    // A key: m prints the dump again, and the panel's cells are its numbers.
+    await webkit.run('document.getElementById("canvas").focus()');
+    await webkit.keys(['m']);
+    await webkit.waitFor('the dump of m', 'return document.getElementById("console").textContent.length > arguments[0]',
+      startup.length);
+    assert.equal(await webkit.consoleText(), startup + startup);
+    const cells = await webkit.run('return [...document.querySelectorAll("#modelview td[data-element]")]' +
+      '.map((cell) => [Number(cell.dataset.element), cell.textContent])');
+    const dumped = [...startup.matchAll(/(-?[\d.e+-]+)\((\d+)\)/g)].map(([, value, k]) => [Number(k), value]);
+    assert.deepEqual(cells.sort((a, b) => a[0] - b[0]), dumped);
+
+    // A drag across the view: the release message, and a turned modelview.
+    const box = await webkit.run('const r = document.getElementById("canvas").getBoundingClientRect(); return [r.left, r.top, r.width];');
+    const scale = box[2] / 640;
+    const at = (x, y) => [box[0] + x * scale, box[1] + y * scale];
+    const frames = await webkit.frames();
+    await webkit.drag([at(260, 180), at(290, 210), at(320, 240), at(350, 270), at(380, 300)]);
+    await webkit.waitFor('the release of the drag', 'return document.getElementById("console").textContent.endsWith("Bouton gauche rel\\u00e2ch\\u00e9\\n")');
+    assert.ok(await webkit.frames() > frames, 'the drag drew frames');
+    await webkit.waitFor('the turn in the panel', 'return document.querySelector(\'#modelview td[data-element="0"]\').textContent !== "1"');
+
+    // An on-screen button: Up, as the key prints it.
+    const before = await webkit.consoleText();
+    await webkit.click('#buttons button', 'Up');
+    await webkit.waitFor('the Up button\'s release', 'return document.getElementById("console").textContent.endsWith("Fl\\u00e8che haut rel\\u00e2ch\\u00e9e\\n")');
+    assert.match((await webkit.consoleText()).slice(before.length),
+      /^Fl\u00e8che haut enfonc\u00e9e\nx = -?[\d.e+-]+, y = -?[\d.e+-]+, z = -?[\d.e+-]+\nFl\u00e8che haut rel\u00e2ch\u00e9e\n$/);
+    assert.match(await webkit.run('return document.getElementById("operation").textContent'), /^Up: /);
+
+    // The worker: it takes the page over, and a reload comes from it.
+    await webkit.waitFor('the service worker to be active',
+      'return navigator.serviceWorker.getRegistration().then((r) => Boolean(r && r.active))');
+    await webkit.open(site.url);
+    await webkit.ready();
+    assert.equal(await webkit.run('return navigator.serviceWorker.controller !== null'), true);
+    assert.match(await webkit.consoleText(), STARTUP_DUMP);
+  });
+});
