@@ -43,11 +43,31 @@ run:
 	$(MAKE) --no-print-directory build
 	scripts/run.sh $(BUILD_DIR)
 
-## test: install what the tests need, build, run every test (TEST_STEPS above)
-test:
+# $(call timed-steps,NAME,STEPS): makes each of STEPS in turn and stops at
+# the first that fails; then prints a line per step made with its wall time,
+# and the total, and ends with the failing step's exit status (0 if none).
+define timed-steps
+	@start=$$(date +%s); status=0; lines=""; \
+	for step in $(2); do \
+	    begin=$$(date +%s); \
+	    $(MAKE) --no-print-directory $$step; status=$$?; \
+	    took=$$(($$(date +%s) - begin)); \
+	    lines="$$lines$$(printf '  %-20s %5d s' $$step $$took)$$([ $$status -eq 0 ] || echo ' FAILED')\n"; \
+	    [ $$status -eq 0 ] || break; \
+	done; \
+	printf '%s: wall time of each step\n%b  %-20s %5d s\n' $(1) "$$lines" total $$(($$(date +%s) - start)); \
+	exit $$status
+endef
+
+.PHONY: setup-test
+
+## setup-test: install the packages and locales the tests need
+setup-test:
 	scripts/setup.sh run test reliability
-	$(MAKE) --no-print-directory build
-	$(MAKE) --no-print-directory $(TEST_STEPS)
+
+## test: install what the tests need, build, run every test (TEST_STEPS above); each step's wall time at the end
+test:
+	$(call timed-steps,test,setup-test build $(TEST_STEPS))
 
 ## ctest: the CTest suite of the desktop build alone
 ctest: build

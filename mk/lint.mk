@@ -5,6 +5,10 @@
 
 LINT_BUILD_DIR ?= build-lint
 BUILD_TREES += $(LINT_BUILD_DIR)
+# Empty: clang-tidy over every translation unit. A directory: it skips those
+# it found clean before, unchanged (scripts/lint.sh says what counts);
+# `make check` uses $(LINT_BUILD_DIR)/tidy-clean.
+LINT_CACHE ?=
 
 .PHONY: lint controls
 
@@ -12,7 +16,7 @@ BUILD_TREES += $(LINT_BUILD_DIR)
 lint:
 	scripts/setup.sh run test lint
 	cmake --preset lint -B $(LINT_BUILD_DIR) >/dev/null
-	scripts/lint.sh $(LINT_BUILD_DIR)
+	LINT_CACHE=$(LINT_CACHE) scripts/lint.sh $(LINT_BUILD_DIR)
 	scripts/controls.py --check
 
 ## controls: rewrite the controls tables of the README, the page and the manual from data/controls.tsv

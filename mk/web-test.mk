@@ -32,6 +32,14 @@ web-node-modules: setup-web-test
 test-web: web build web-node-modules
 	TV_BUILD_DIR=$(BUILD_DIR) TV_SITE_DIR=$(WEB_BUILD_DIR)/site TV_RANDOM_SHRINK=0 timeout 2400 node --test web/tests/
 
+# The differential suite alone: the scripts of web/tests/cases.mjs, page
+# against desktop, consoles and frames compared; part of `make check`.
+.PHONY: test-web-differential
+
+## test-web-differential: web/tests/differential.test.mjs alone, the page against the desktop program
+test-web-differential: web build web-node-modules
+	TV_BUILD_DIR=$(BUILD_DIR) TV_SITE_DIR=$(WEB_BUILD_DIR)/site timeout 1200 node --test web/tests/differential.test.mjs
+
 # Random input scripts beyond the fixed set that test-web plays: COUNT
 # scripts of STEPS steps from seed SEED (web/tests/random.test.mjs says
 # what each is); unset, the test file's own fixed set. A failure prints its

@@ -7,6 +7,12 @@
 #   scripts/lint.sh BUILD_DIR   (BUILD_DIR holds compile_commands.json)
 #
 # Exit status 0 only when both are clean.
+#
+# With LINT_CACHE=DIR (`make check` sets it), clang-tidy skips a translation
+# unit that it found clean before with the same source, the same project
+# headers (all of them, generated ones too), the same compile commands, the
+# same .clang-tidy and the same clang-tidy; DIR keeps a mark for each such
+# clean run. `make lint` and `make test` run without it: everything, always.
 set -euo pipefail
 
 if [ $# -ne 1 ] || [ ! -f "$1/compile_commands.json" ]; then
@@ -48,16 +54,48 @@ for file in "${sources[@]}"; do
     fi
 done
 
-echo "lint: clang-tidy on ${#sources[@]} translation units ($jobs at a time)"
+# The cache's key of each source: what clang-tidy's findings depend on.
+cache=${LINT_CACHE:-}
+declare -A key
+if [ -n "$cache" ]; then
+    mkdir -p "$cache"
+    headers=()
+    for file in "${files[@]}"; do
+        case "$file" in *.cpp | *.cc | *.cxx) ;; *) headers+=("$file") ;; esac
+    done
+    common=$({
+        clang-tidy --version
+        cat .clang-tidy "$build/compile_commands.json"
+        sha256sum "${headers[@]}"
+        find "$build" -name '*.h' -type f -print0 | sort -z | xargs -0 -r sha256sum
+    } | sha256sum | cut -d' ' -f1)
+    to_check=()
+    for file in "${sources[@]}"; do
+        key[$file]=$({ echo "$common"; sha256sum "$file"; } | sha256sum | cut -d' ' -f1)
+        [ -f "$cache/${key[$file]}" ] || to_check+=("$file")
+    done
+    echo "lint: clang-tidy found $((${#sources[@]} - ${#to_check[@]})) translation units clean before, unchanged ($cache)"
+else
+    to_check=("${sources[@]}")
+fi
+
+echo "lint: clang-tidy on ${#to_check[@]} translation units ($jobs at a time)"
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 export build logs
 # One log per file, printed whole when the file has findings.
-printf '%s\0' "${sources[@]}" | xargs -0 -P "$jobs" -I{} sh -c '
-    log="$logs/$(printf %s "$1" | tr / _).log"
-    if ! clang-tidy -p "$build" --quiet "$1" >"$log" 2>&1; then
-        echo "$1" >>"$logs/failed"
-    fi' sh {}
+if [ ${#to_check[@]} -gt 0 ]; then
+    printf '%s\0' "${to_check[@]}" | xargs -0 -P "$jobs" -I{} sh -c '
+        log="$logs/$(printf %s "$1" | tr / _).log"
+        if ! clang-tidy -p "$build" --quiet "$1" >"$log" 2>&1; then
+            echo "$1" >>"$logs/failed"
+        fi' sh {}
+fi
+if [ -n "$cache" ]; then
+    for file in "${to_check[@]}"; do
+        grep -qxF "$file" "$logs/failed" 2>/dev/null || touch "$cache/${key[$file]}"
+    done
+fi
 if [ -f "$logs/failed" ]; then
     while IFS= read -r file; do
         echo "---- $file"
