@@ -1,6 +1,6 @@
 # make test-repeat: the CTest suites, plain and sanitized, run again and
 # again, to find the tests that fail by chance rather than by a change.
-# Half the runs are on a machine left alone and half beside stress-ng, one
+# Half the runs have no load added and half run beside stress-ng, one
 # CPU worker a core; at the end each failing test is named with how many
 # runs it failed in and the output of its first failure.
 #

@@ -48,7 +48,7 @@ def main():
     args = parser.parse_args()
 
     stress = start_load(os.cpu_count()) if args.load else None
-    setting = f"beside stress-ng --cpu {os.cpu_count()} (pid {stress.pid})" if stress else "on a machine left alone"
+    setting = f"beside stress-ng --cpu {os.cpu_count()} (pid {stress.pid})" if stress else "with no load added"
     print(f"test-repeat: {args.runs} run(s) of each suite, ctest -j {args.jobs}, {setting}", flush=True)
 
     failures = OrderedDict()  # (build dir, test) -> [count, first output, first run]
