@@ -4,9 +4,10 @@
 // and the console (SCREENS), each whole and none over another; nothing
 // scrolls sideways, also at 200 % zoom; the view is 4:3 on whole pixels with
 // a backing store of as many pixels as the screen shows; a touch drag on a
-// scaled-down window turns the scene exactly as the same drag in window
-// pixels does on the desktop; a swipe outside the window scrolls the page;
-// two fingers zoom.
+// scaled-down view (and a mouse drag on a scaled-up one) turns the scene
+// exactly as the same drag in window pixels does on the desktop; Enlarge
+// shows the console as tall as the screen; a swipe outside the window
+// scrolls the page; two fingers zoom.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
@@ -294,33 +295,52 @@ forEachBrowser('the page on every screen', (browserName) => {
     }
   });
 
-  test(`${browserName}: a touch drag on the phone turns the scene as the same drag in window pixels on the desktop`, { timeout: 120000 }, async () => {
-    const viewer = await ViewerPage.open(browser, site.url, viewportOf(PHONE));
-    const { page } = viewer;
-    try {
-      const rect = await page.$eval('#canvas', (c) => {
-        const r = c.getBoundingClientRect();
-        return { left: r.left, top: r.top, width: r.width };
-      });
-      assert.ok(rect.width < 400, `canvas ${rect.width} px wide: not scaled down`);
-      // The drag's points on the phone, whole CSS pixels of the page (as
-      // puppeteer sends touches), and the window pixels they fall in.
-      const scale = rect.width / 640;
-      const css = TRACKBALL_DRAG.map(([x, y]) => [Math.round(rect.left + x * scale), Math.round(rect.top + y * scale)]);
-      const points = css.map(([x, y]) => [windowPixel(x - rect.left, rect.width), windowPixel(y - rect.top, rect.width)]);
-      const script = [...dragLines(points), 'key m', ''].join('\n');
-      const desktop = await playDesktop(script + 'key Escape\n', join(WORK_DIR, 'phone-touch-drag'));
+  // The view scaled down on the phone (a touch drag) and up on a desktop (a
+  // mouse drag): positions still fall in the window's own pixels.
+  const DESKTOP = SCREENS.find(({ name }) => name === 'desktop 1920x1080');
+  for (const [screen, how] of [[PHONE, 'touch'], [DESKTOP, 'mouse']]) {
+    test(`${browserName}: a ${how} drag on the ${screen.name} view turns the scene as the same drag in window pixels on the desktop`, { timeout: 120000 }, async () => {
+      const viewer = await ViewerPage.open(browser, site.url, viewportOf(screen));
+      const { page } = viewer;
+      try {
+        const rect = await page.$eval('#canvas', (c) => {
+          const r = c.getBoundingClientRect();
+          return { left: r.left, top: r.top, width: r.width };
+        });
+        assert.ok(how === 'touch' ? rect.width < 400 : rect.width > 800, `canvas ${rect.width} px wide: not scaled`);
+        // The drag's points on the screen, whole CSS pixels of the page (as
+        // puppeteer sends touches), and the window pixels they fall in.
+        const scale = rect.width / 640;
+        const css = TRACKBALL_DRAG.map(([x, y]) => [Math.round(rect.left + x * scale), Math.round(rect.top + y * scale)]);
+        const points = css.map(([x, y]) => [windowPixel(x - rect.left, rect.width), windowPixel(y - rect.top, rect.width)]);
+        const script = [...dragLines(points), 'key m', ''].join('\n');
+        const desktop = await playDesktop(script + 'key Escape\n', join(WORK_DIR, `${how}-drag-scaled`));
 
-      await viewer.touchDrag(css);
-      await viewer.key('m');
-      await viewer.key('Escape');
-      await viewer.waitExit();
-      assert.equal(await viewer.consoleText(), desktop.stdout.toString('latin1'));
-      assert.deepEqual(await page.evaluate(() => [scrollX, scrollY]), [0, 0], 'the drag did not scroll the page');
-    } finally {
-      await viewer.close();
-    }
-  });
+        if (how === 'touch') {
+          await viewer.touchDrag(css);
+        } else {
+          const [first, ...rest] = css;
+          await page.mouse.move(...first);
+          await page.mouse.down();
+          await viewer.settle();
+          for (const point of rest) {
+            const before = await viewer.frameCount();
+            await page.mouse.move(...point);
+            await viewer.frameAfter(before);
+          }
+          await viewer.settle();
+          await page.mouse.up();
+        }
+        await viewer.key('m');
+        await viewer.key('Escape');
+        await viewer.waitExit();
+        assert.equal(await viewer.consoleText(), desktop.stdout.toString('latin1'));
+        assert.deepEqual(await page.evaluate(() => [scrollX, scrollY]), [0, 0], 'the drag did not scroll the page');
+      } finally {
+        await viewer.close();
+      }
+    });
+  }
 
   // Chromium alone: touches sent over WebDriver BiDi reach Firefox's page
   // as events but never pan it (measured: scrollY stays 0).
