@@ -1,21 +1,29 @@
-// What the state panel costs the page during a drag: the main thread's time
+// What the state panel costs the page during a drag, now that it is on the
+// first screen beside the view: input to frame and the main thread's time
 // per drag frame on the viewer's page against the same page with the panel
 // taken out (its <section id="state">, panel.css and panel.js removed from a
-// copy of the site), in headless Chromium with real DevTools input. It
-// measures and prints figures; it passes or fails nothing.
+// copy of the site; the view keeps its size, which the script checks), in
+// headless Chromium with real DevTools input at a laptop's 1280 x 720, where
+// the panel shows in full beside the view. It measures and prints figures;
+// it passes or fails nothing.
 //
 //   node web/bench/panel-cost.mjs [--site DIR] [--runs N] [--moves N] [--chromium PATH]
 //
-// Each run opens its page in a fresh browser context, presses the left
-// button in the canvas and sends `moves` motions round a circle, one every
-// 20 ms without waiting for frames (so the driver adds as little of its own
-// work to the page as it can), then reads Chromium's main-thread counters
-// (Performance.getMetrics) and divides by the frames drawn. On the page with
-// the panel it also times the panel's own frame handler: a 'viewerframe'
-// listener added before the page's scripts and one added after them bracket
-// it.
+// Each run opens its page in a fresh browser context and presses the left
+// button in the canvas. Then, for input to frame, `moves` motions round a
+// circle, each waited for until its frame: from the motion's event to the
+// frame's swap (as the web benchmark times it), and to the end of that
+// frame's work on the main thread (a task the frame's last listener posts
+// runs once the browser has laid out and painted the frame, the panel's
+// new numbers with it). Then, for the main thread's time, `moves` motions
+// one every 20 ms without waiting for frames (so the driver adds as little
+// of its own work to the page as it can), after which it reads Chromium's
+// main-thread counters (Performance.getMetrics) and divides by the frames
+// drawn. On the page with the panel it also times the panel's own frame
+// handler: a 'viewerframe' listener added before the page's scripts and one
+// added after them bracket it.
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -82,11 +90,53 @@ function mainThreadCpu(events) {
 // Runs before the page's scripts: its frame listener comes before the
 // panel's. The page adds the second bracket after load.
 function probe() {
-  window.__cost = { start: 0, panel: [] };
+  window.__cost = { start: 0, panel: [], lastMove: null, waiter: null };
   window.addEventListener('viewerframe', () => {
     window.__cost.start = performance.now();
   });
+  // event.timeStamp of an input event is when the browser made the event.
+  window.addEventListener('pointermove', (event) => {
+    window.__cost.lastMove = event.timeStamp;
+  }, true);
 }
+
+// Added after the page's scripts: the frame's last listener. For a run
+// waiting on a motion, the first frame swapped after it posts a task, which
+// runs once the frame's rendering work on the main thread is over.
+function lastListener() {
+  const cost = window.__cost;
+  window.addEventListener('viewerframe', (event) => {
+    cost.panel.push(performance.now() - cost.start);
+    const waiter = cost.waiter;
+    const move = cost.lastMove;
+    const swap = event.detail.time;
+    // A frame for a motion before the one waited for does not count.
+    if (!waiter || move === null || move < waiter.since || swap < move) return;
+    cost.waiter = null;
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => waiter.done({ move, swap, rendered: performance.now() });
+    channel.port2.postMessage(null);
+  });
+  // Waits for the next motion's frame: cost.pending resolves with its times,
+  // or null after `timeout` ms.
+  cost.arm = (timeout) => {
+    cost.pending = new Promise((done) => {
+      const waiter = { since: performance.now(), done };
+      cost.waiter = waiter;
+      setTimeout(() => {
+        if (cost.waiter === waiter) {
+          cost.waiter = null;
+          done(null);
+        }
+      }, timeout);
+    });
+  };
+}
+
+const quantile = (values, q) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
 
 async function measureRun(browser, url, moves) {
   const context = await browser.createBrowserContext();
@@ -97,14 +147,11 @@ async function measureRun(browser, url, moves) {
     page.on('pageerror', (error) => errors.push(String(error)));
     await page.goto(url, { waitUntil: 'load' });
     await page.waitForFunction(() => document.documentElement.dataset.ready === '1', { timeout: 30000 });
-    await page.evaluate(() => {
-      window.addEventListener('viewerframe', () => {
-        window.__cost.panel.push(performance.now() - window.__cost.start);
-      });
-    });
+    await page.evaluate(lastListener);
     const box = await page.$eval('#canvas', (c) => {
       const r = c.getBoundingClientRect();
-      return { x: r.left + r.width / 2, y: r.top + r.height / 2, radius: Math.min(r.width, r.height) / 4 };
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2, radius: Math.min(r.width, r.height) / 4,
+        size: `${r.width}x${r.height}` };
     });
     const session = await page.createCDPSession();
     const at = (i) => [
@@ -117,6 +164,25 @@ async function measureRun(browser, url, moves) {
     await mouse('mousePressed', at(0));
     await sleep(200);
     const frames = () => page.evaluate(() => Number(document.documentElement.dataset.frames));
+
+    // Input to frame: each motion waited for until its frame, then a random
+    // 0-20 ms, so that the motions fall at every phase of the frame clock.
+    const toSwap = [];
+    const toRendered = [];
+    let missed = 0;
+    for (let i = 1; i <= moves; i++) {
+      await page.evaluate(() => window.__cost.arm(1000));
+      await mouse('mouseMoved', at(i));
+      const times = await page.evaluate(() => window.__cost.pending);
+      if (times === null || times.move === null) {
+        missed++;
+      } else {
+        toSwap.push(times.swap - times.move);
+        toRendered.push(times.rendered - times.move);
+      }
+      await sleep(Math.random() * 20);
+    }
+    const turned = moves; // the motions so far, where the second part goes on from
     const before = await page.metrics();
     const framesBefore = await frames();
     await page.evaluate(() => {
@@ -124,7 +190,7 @@ async function measureRun(browser, url, moves) {
     });
     await page.tracing.start({ categories: ['toplevel', 'devtools.timeline', 'disabled-by-default-devtools.timeline'] });
     for (let i = 1; i <= moves; i++) {
-      await mouse('mouseMoved', at(i));
+      await mouse('mouseMoved', at(turned + i));
       await sleep(20);
     }
     await sleep(100);
@@ -132,12 +198,16 @@ async function measureRun(browser, url, moves) {
     const after = await page.metrics();
     const drawn = (await frames()) - framesBefore;
     const panel = await page.evaluate(() => window.__cost.panel);
-    await mouse('mouseReleased', at(moves));
+    await mouse('mouseReleased', at(turned + moves));
     await session.detach();
     if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
     const per = (name) => ((after[name] - before[name]) * 1000) / drawn;
     const cpu = mainThreadCpu(trace.traceEvents ?? trace);
     return {
+      size: box.size,
+      toSwap,
+      toRendered,
+      missed,
       drawn,
       cpu: cpu.tasks / 1000 / drawn,
       cpuLayout: cpu.layout / 1000 / drawn,
@@ -159,7 +229,7 @@ const servers = { panel: await serveSite(options.site, ISOLATION), plain: await 
 // Chromium alone: the figures come from its DevTools tracing.
 const browser = await launchBrowser('chromium', {
   args: ['--disable-background-timer-throttling', '--disable-renderer-backgrounding', '--disable-backgrounding-occluded-windows'],
-  viewport: { width: 1400, height: 1000, deviceScaleFactor: 1 },
+  viewport: { width: 1280, height: 720, deviceScaleFactor: 1 },
   executablePath: options.chromium,
 });
 const results = { panel: [], plain: [] };
@@ -173,9 +243,14 @@ try {
       say(`  run ${run + 1} ${name}: ${result.drawn} frames, main thread CPU ${result.cpu.toFixed(3)} ms a frame `
         + `(style and layout ${result.cpuLayout.toFixed(3)}, paint ${result.cpuPaint.toFixed(3)}); busy ${result.task.toFixed(3)} ms `
         + `(script ${result.script.toFixed(3)}, style and layout ${result.layout.toFixed(3)})`
-        + (result.panel === null ? '' : `, panel handler ${(result.panel * 1000).toFixed(0)} us`));
+        + (result.panel === null ? '' : `, panel handler ${(result.panel * 1000).toFixed(0)} us`)
+        + `; input to frame median ${median(result.toSwap).toFixed(2)} ms, to its rendering ${median(result.toRendered).toFixed(2)} ms`
+        + `, missed ${result.missed}; view ${result.size}`);
     }
   }
+  // Alike but for the panel: the same view on both pages.
+  const sizes = new Set([...results.panel, ...results.plain].map((r) => r.size));
+  if (sizes.size !== 1) throw new Error(`the view's size differs between the pages: ${[...sizes].join(', ')}`);
 } finally {
   await browser.close();
   for (const server of Object.values(servers)) await server.close();
@@ -201,3 +276,22 @@ row('  of which JavaScript, wasm included (ms)', (r) => r.script);
 row('  of which style and layout (ms)', (r) => r.layout);
 row('frames drawn', (r) => r.drawn, 0);
 row('the panel\'s frame handler (us)', (r) => (r.panel ?? 0) * 1000, 0);
+
+// Input to frame over every motion of every run, each page's pooled.
+const pooled = (name, pick) => results[name].flatMap(pick);
+const latency = (label, pick, q) => {
+  const [withPanel, without] = ['panel', 'plain'].map((name) => (q === 0.5 ? median : (v) => quantile(v, q))(pooled(name, pick)));
+  say(`| ${label} | ${withPanel.toFixed(2)} | ${without.toFixed(2)} | ${(withPanel / without).toFixed(2)} |`);
+};
+say('');
+say(`| input to frame, ${options.moves} motions a run, all runs pooled (ms) | with the panel | without | ratio (goal <= 1.1) |`);
+say('|---|---:|---:|---:|');
+latency('to the frame\'s swap, median', (r) => r.toSwap, 0.5);
+latency('to the frame\'s swap, 95th percentile', (r) => r.toSwap, 0.95);
+latency('to the end of its rendering, median', (r) => r.toRendered, 0.5);
+latency('to the end of its rendering, 95th percentile', (r) => r.toRendered, 0.95);
+say(`| motions with no frame within 1 s | ${pooled('panel', (r) => [r.missed]).reduce((a, b) => a + b, 0)} | `
+  + `${pooled('plain', (r) => [r.missed]).reduce((a, b) => a + b, 0)} | - |`);
+// Whether the machine was quiet enough for the figures to mean much.
+say('');
+say(`load average at the end of the run: ${loadavg().map((v) => v.toFixed(2)).join(', ')} (1, 5, 15 min; ${cpus().length} CPUs)`);

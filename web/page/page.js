@@ -2,10 +2,11 @@
 // program's standard output on the console as ISO-8859-1 (one character a
 // byte, the French messages marked as French), says so on the page when the
 // viewer ends, cannot start or loses its WebGL context, starts it again in
-// place after it ended, and keeps the window within the screen's height.
-// It also starts the program afresh on a history (history.js's undo, redo,
-// slider and links): the new program receives those inputs before any
-// other, and the console shows what they printed, written at once.
+// place after it ended, and sizes the workbench's view and console to the
+// screen (page.css lays them out). It also starts the program afresh on a
+// history (history.js's undo, redo, slider and links): the new program
+// receives those inputs before any other, and the console shows what they
+// printed, written at once.
 'use strict';
 
 (function () {
@@ -31,20 +32,103 @@
   // The viewer's messages in French: the arrows' and the left button's.
   var FRENCH = /^(Shift-)?(Fl\xe8che|Bouton) /;
 
-  // The widest window whose height fits the screen from where the window
-  // starts, for page.css (--fit-width), so that a short screen (a phone on
-  // its side, a page zoomed to 200 %) shows it whole on its first screen.
-  // A multiple of 4 px, so the height is whole pixels too; the header above
-  // does not depend on it.
-  var view = canvas.parentNode;
+  // ---- the workbench's sizes, for page.css: --fit-width, --view-width and
+  // --console-lines, from the layout page.css chose (--layout) and what it
+  // puts on the first screen with the view ----
+
+  var workbench = document.querySelector('.viewer');
+  var windowBox = canvas.parentNode;
+  var viewColumn = windowBox.parentNode;
+  var consoleSize = document.getElementById('console-size');
+  var MIN_WIDTH = 240; // the narrowest view, CSS px
+  var KEEP = 8; // room kept under the first screen's last line, CSS px
+  var CONSOLE_LINES = [7, 20]; // beside the view on a wide screen: at least, at most
+  var CONSOLE_LINES_UNDER = 12; // elsewhere
+  var enlarged = false;
+
+  // The widest view whose height is `height` or less: a multiple of 4 px,
+  // so that its height (4:3) is whole pixels too.
+  function widthFor(height) {
+    return Math.max(MIN_WIDTH, Math.floor((height * 4) / 3 / 4) * 4);
+  }
+
+  function px(element, property) {
+    return parseFloat(getComputedStyle(element)[property]) || 0;
+  }
+
+  // The console's box around its lines: padding and border, CSS px.
+  function consoleChrome() {
+    return px(output, 'paddingTop') + px(output, 'paddingBottom') + px(output, 'borderTopWidth') + px(output, 'borderBottomWidth');
+  }
+
+  function setProperty(name, value) {
+    var style = document.documentElement.style;
+    if (style.getPropertyValue(name) !== value) style.setProperty(name, value);
+  }
+
   function fit() {
-    var top = view.getBoundingClientRect().top + window.scrollY;
-    var room = document.documentElement.clientHeight - top - 8;
-    var width = Math.max(240, Math.floor((room * 4) / 3 / 4) * 4);
-    document.documentElement.style.setProperty('--fit-width', width + 'px');
+    var layout = getComputedStyle(workbench).getPropertyValue('--layout').trim();
+    var screen = document.documentElement.clientHeight;
+    var top = windowBox.getBoundingClientRect().top + window.scrollY;
+    var gap = px(workbench, 'rowGap');
+    var lineHeight = px(output, 'lineHeight');
+    // What goes under the window on the first screen: its toolbar, and on a
+    // wide screen the console's title and its fewest lines; on a narrow one
+    // the panel down to the modelview table, if that leaves a view of half
+    // the column's width or more.
+    var toolbar = viewColumn.offsetHeight - windowBox.offsetHeight;
+    var room = screen - top - KEEP - toolbar;
+    var width = widthFor(room);
+    if (layout === 'wide') {
+      var bar = consoleSize.parentNode;
+      width = widthFor(room - gap - bar.offsetHeight - px(bar, 'marginBottom') - consoleChrome() - CONSOLE_LINES[0] * lineHeight);
+    } else if (layout === 'narrow') {
+      var state = document.getElementById('state');
+      var modelview = document.getElementById('modelview');
+      if (state && modelview && !state.hidden) {
+        var panel = modelview.getBoundingClientRect().bottom - state.getBoundingClientRect().top;
+        var withPanel = widthFor(room - gap - panel);
+        if (withPanel >= viewColumn.clientWidth / 2) width = withPanel;
+      }
+    }
+    setProperty('--fit-width', width + 'px');
+    // The column as laid out now, within which the view is as wide as fits.
+    setProperty('--view-width', Math.min(width, Math.floor(viewColumn.clientWidth / 4) * 4) + 'px');
+
+    // The console: beside the view, down to the first screen's bottom; else
+    // a fixed number of lines; enlarged, as many as the screen shows.
+    var lines = CONSOLE_LINES_UNDER;
+    if (layout === 'wide') {
+      var free = screen - KEEP - (output.getBoundingClientRect().top + window.scrollY) - consoleChrome();
+      lines = Math.min(CONSOLE_LINES[1], Math.max(CONSOLE_LINES[0], Math.floor(free / lineHeight)));
+    }
+    if (enlarged) {
+      var full = screen - 2 * KEEP - consoleSize.parentNode.offsetHeight - consoleChrome();
+      lines = Math.max(lines, Math.floor(full / lineHeight));
+    }
+    setProperty('--console-lines', String(lines));
   }
   fit();
   window.addEventListener('resize', fit);
+  // A new default font size reflows the page without a resize event: the
+  // title's size follows it. (Nothing that the viewer's numbers change is
+  // watched: the view keeps its size while they change.)
+  if (typeof ResizeObserver === 'function') new ResizeObserver(fit).observe(document.querySelector('header'));
+
+  // Enlarge: the console as tall as the screen, scrolled into view; again,
+  // back to its size in the workbench. Pressing it leaves the keyboard focus
+  // where it was (on the view, for the keys), as the on-screen buttons do.
+  consoleSize.addEventListener('mousedown', function (e) {
+    e.preventDefault();
+  });
+  consoleSize.addEventListener('click', function () {
+    enlarged = !enlarged;
+    consoleSize.setAttribute('aria-pressed', String(enlarged));
+    fit();
+    if (enlarged) output.parentNode.scrollIntoView({block: 'start'});
+    output.scrollTop = output.scrollHeight;
+    updateConsoleFocus();
+  });
 
   // Appends `s` to the console; each finished line that is a French message
   // moves into a span marked lang="fr". The console's text stays the bytes.

@@ -10,7 +10,7 @@ import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, ViewerPage } from './support/browser.mjs';
+import { launchBrowser, VIEWPORT, ViewerPage } from './support/browser.mjs';
 import { pressButton, sameImage, waitForDumps, waitForLines } from './support/controls.mjs';
 import { ROOT, SITE_DIR } from './support/paths.mjs';
 import { forEachBrowser } from './support/served.mjs';
@@ -20,7 +20,7 @@ const AXE = join(ROOT, 'web', 'node_modules', 'axe-core', 'axe.min.js');
 
 const VIEWPORTS = {
   phone: { width: 360, height: 740, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
-  desktop: { width: 1400, height: 1300, deviceScaleFactor: 1 },
+  desktop: { ...VIEWPORT, height: 1300 },
 };
 // Firefox's preferences for what DevTools emulates per page in Chromium,
 // set for the whole browser: on the phone a touch screen's pointer (its
@@ -252,11 +252,9 @@ forEachBrowser('the page for everybody', (browserName) => {
       assert.ok(luminance(style.paper) < luminance(style.ink), `dark paper ${style.paper} under light ink ${style.ink}`);
       assert.equal(style.font, '22.5px', 'the body text at 15/16 of the default size');
       assert.equal(style.console, '18px', 'the console at 12/16 of it');
-      // The window's pixels stay as they were.
-      dark.origin = await dark.page.$eval('#canvas', (c) => {
-        const r = c.getBoundingClientRect();
-        return { x: r.left + c.clientLeft, y: r.top + c.clientTop };
-      });
+      // The window's pixels stay as they were, at the window's size (the
+      // larger font took room from the view).
+      await dark.fitWindow();
       assert.ok(sameImage(await dark.capture(), lightFrame), 'the first frame in dark mode');
       assert.deepEqual(await axeViolations(dark.page, axe), [], 'axe-core in dark mode, large font');
     } finally {

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
-import { ViewerPage } from './support/browser.mjs';
+import { VIEWPORT, ViewerPage } from './support/browser.mjs';
 import { dumpCount, pressButton, sameImage, waitForDumps, waitForLines } from './support/controls.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { compareFrames } from './support/frames.mjs';
@@ -18,7 +18,7 @@ import { forEachBrowser, servedSite } from './support/served.mjs';
 
 // Tall enough that every button shows without scrolling the page (the
 // players address the canvas from where it was at load).
-const VIEWPORT = { width: 1400, height: 1300, deviceScaleFactor: 1, hasTouch: true };
+const SCREEN = { ...VIEWPORT, height: 1440, hasTouch: true };
 
 const RELEASED = 'Bouton gauche rel\xe2ch\xe9\n';
 const SHIFT_RELEASED = 'Shift-Bouton gauche rel\xe2ch\xe9\n';
@@ -27,7 +27,7 @@ forEachBrowser('the on-screen buttons', (browserName) => {
   let site;
   let browser;
 
-  servedSite(browserName, (served) => ({ site, browser } = served), VIEWPORT);
+  servedSite(browserName, (served) => ({ site, browser } = served), SCREEN);
 
   const open = () => ViewerPage.open(browser, site.url);
 

@@ -35,8 +35,13 @@ export const BROWSERS = NAMES.filter((name) => name in EXECUTABLES);
 export const WEBKIT = NAMES.includes('webkit');
 
 export const WINDOW = { width: 640, height: 480 };
-// Room around the canvas for drags that leave it.
-export const VIEWPORT = { width: 1400, height: 1000, deviceScaleFactor: 1 };
+// A screen on which the page shows the window at its own size, one CSS
+// pixel a window pixel, so that the scripts' positions and frames need no
+// scaling; with room around the canvas for drags that leave it. The page's
+// wide layout starts at 79rem (1264 px), where its view column is at its
+// narrowest, --console-width (40rem, 640 px): 2 px more leave the view
+// 640 px wide (a multiple of 4), whatever the height.
+export const VIEWPORT = { width: 1266, height: 1000, deviceScaleFactor: 1 };
 
 // Script key names -> puppeteer's key names, the same in both browsers
 // (Firefox knows the space bar only as ' ').
@@ -257,7 +262,32 @@ export class ViewerPage {
       return { x: r.left + canvas.clientLeft, y: r.top + canvas.clientTop };
     });
     viewer.origin = box;
+    viewer.size = await page.$eval('#canvas', (canvas) => [canvas.clientWidth, canvas.clientHeight]);
     return viewer;
+  }
+
+  // Makes the screen narrower or wider until the page shows the canvas at
+  // the window's size (the view's width follows the screen's in steps of 4
+  // px), for a page whose fonts changed after it opened; resolves to the
+  // canvas's new place.
+  async fitWindow() {
+    for (let tries = 0; tries < 4; tries++) {
+      const canvas = await this.page.$eval('#canvas', (c) => {
+        const r = c.getBoundingClientRect();
+        return { x: r.left + c.clientLeft, y: r.top + c.clientTop, width: c.clientWidth, height: c.clientHeight,
+          store: [c.width, c.height] };
+      });
+      if (canvas.width === WINDOW.width && canvas.height === WINDOW.height
+        && canvas.store[0] === Math.round(WINDOW.width * (this.page.viewport()?.deviceScaleFactor ?? 1))) {
+        this.origin = { x: canvas.x, y: canvas.y };
+        this.size = [canvas.width, canvas.height];
+        return this.origin;
+      }
+      const viewport = this.page.viewport();
+      await this.page.setViewport({ ...viewport, width: viewport.width + WINDOW.width - canvas.width });
+      await this.settle();
+    }
+    throw new Error(`the canvas never came to ${WINDOW.width}x${WINDOW.height} CSS px`);
   }
 
   constructor(page, browser) {
@@ -267,6 +297,7 @@ export class ViewerPage {
     this.errors = [];
     this.requests = [];
     this.origin = { x: 0, y: 0 };
+    this.size = [WINDOW.width, WINDOW.height];  // the canvas's CSS size at load
     this.pointer = null;  // last position sent, window pixels
     this.buttons = 0;  // DevTools bits of the buttons held (for a burst)
     this.modifiers = 0;  // DevTools bits of the modifier keys held (for a burst)
@@ -405,6 +436,9 @@ export class ViewerPage {
   }
 
   async capture() {
+    if (this.size[0] !== WINDOW.width || this.size[1] !== WINDOW.height) {
+      throw new Error(`the canvas is ${this.size.join('x')} CSS px: capture the window on a screen like VIEWPORT`);
+    }
     await this.settle();
     const png = await this.page.screenshot({
       type: 'png',
@@ -481,6 +515,12 @@ export class ViewerPage {
   // Plays the script; resolves to {console: string, status: 'exit N' |
   // 'running', frames: {NAME: image}}, shaped like playDesktop's result.
   async play(script) {
+    // Window pixels are page pixels from the canvas's corner only on a
+    // screen where the page shows the window at its own size.
+    if (this.size[0] !== WINDOW.width || this.size[1] !== WINDOW.height) {
+      throw new Error(`the canvas is ${this.size.join('x')} CSS px, not the window's ${WINDOW.width}x${WINDOW.height}: `
+        + 'play scripts on a screen like VIEWPORT');
+    }
     for (const command of parseScript(script)) {
       await this.run(command);
     }
