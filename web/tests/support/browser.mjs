@@ -267,11 +267,14 @@ export class ViewerPage {
   }
 
   // Makes the screen narrower or wider until the page shows the canvas at
-  // the window's size (the view's width follows the screen's in steps of 4
-  // px), for a page whose fonts changed after it opened; resolves to the
-  // canvas's new place.
+  // the window's size, for a page whose fonts changed after it opened;
+  // resolves to the canvas's new place. The view's width follows the
+  // screen's in steps of 4 px but not one for one (the layout may change on
+  // the way), so each step scales by what the last one did; where the
+  // screen's height is what limits the view, the screen grows taller.
   async fitWindow() {
-    for (let tries = 0; tries < 4; tries++) {
+    let last = null;
+    for (let tries = 0; tries < 12; tries++) {
       const canvas = await this.page.$eval('#canvas', (c) => {
         const r = c.getBoundingClientRect();
         return { x: r.left + c.clientLeft, y: r.top + c.clientTop, width: c.clientWidth, height: c.clientHeight,
@@ -284,7 +287,17 @@ export class ViewerPage {
         return this.origin;
       }
       const viewport = this.page.viewport();
-      await this.page.setViewport({ ...viewport, width: viewport.width + WINDOW.width - canvas.width });
+      const short = WINDOW.width - canvas.width;
+      let next = { ...viewport };
+      if (last && last.viewport.width !== viewport.width && last.width === canvas.width && short > 0) {
+        next.height = viewport.height + Math.ceil((short * 3) / 4);  // the width changed nothing
+      } else {
+        const slope = last && last.width !== canvas.width && last.viewport.width !== viewport.width
+          ? (viewport.width - last.viewport.width) / (canvas.width - last.width) : 1;
+        next.width = Math.round(viewport.width + short * Math.min(4, Math.max(0.25, slope)));
+      }
+      last = { viewport, width: canvas.width };
+      await this.page.setViewport(next);
       await this.settle();
     }
     throw new Error(`the canvas never came to ${WINDOW.width}x${WINDOW.height} CSS px`);
