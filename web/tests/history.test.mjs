@@ -11,15 +11,15 @@
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { BROWSERS, ViewerPage, launchBrowser } from './support/browser.mjs';
+import { BROWSERS, ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { compareFrames } from './support/frames.mjs';
-import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
+import { WORK_DIR } from './support/paths.mjs';
 import { randomScript } from './support/random.mjs';
 import { parseScript } from './support/script.mjs';
-import { serveSite } from './support/server.mjs';
+import { servedSiteAndBrowsers } from './support/served.mjs';
 
 const LINK_SEEDS = [1, 2];
 const LINK_STEPS = 25;
@@ -70,16 +70,8 @@ function rebuilt(viewer, value) {
 
 describe('the history, its undo and its address', () => {
   let site;
-  const browsers = new Map();
-
-  before(async () => {
-    site = await serveSite(SITE_DIR);
-    for (const name of BROWSERS) browsers.set(name, await launchBrowser(name));
-  });
-  after(async () => {
-    for (const browser of browsers.values()) await browser.close();
-    await site?.close();
-  });
+  let browsers;
+  servedSiteAndBrowsers((served) => ({ site, browsers } = served));
 
   // A page of `url` in a fresh context of `browser` (nothing kept from
   // the other pages: a new tab of a new profile).

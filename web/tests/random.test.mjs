@@ -20,15 +20,15 @@
 import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
-import { BROWSERS, ViewerPage, launchBrowser } from './support/browser.mjs';
+import { BROWSERS, ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { compareFrames } from './support/frames.mjs';
-import { SITE_DIR, WORK_DIR } from './support/paths.mjs';
+import { WORK_DIR } from './support/paths.mjs';
 import { encodePng } from './support/png.mjs';
 import { caseText, prefixLines, randomScript, shortestFailingPrefix } from './support/random.mjs';
-import { serveSite } from './support/server.mjs';
+import { servedSiteAndBrowsers } from './support/served.mjs';
 
 function setting(name, fallback, max) {
   const text = process.env[name];
@@ -100,16 +100,8 @@ async function differences(desktop, web, dir, browserName) {
 
 describe('random input scripts: the page in each browser against the desktop', () => {
   let site;
-  const browsers = new Map();
-
-  before(async () => {
-    site = await serveSite(SITE_DIR);
-    for (const name of BROWSERS) browsers.set(name, await launchBrowser(name));
-  });
-  after(async () => {
-    for (const browser of browsers.values()) await browser.close();
-    await site?.close();
-  });
+  let browsers;
+  servedSiteAndBrowsers((served) => ({ site, browsers } = served));
 
   for (let seed = FIRST_SEED; seed < FIRST_SEED + COUNT; seed++) {
     // ms; the waits within follow the work, and a failure replays prefixes
