@@ -27,17 +27,10 @@ import { randomScript } from '../tests/support/random.mjs';
 import { dragLines, line } from '../tests/support/script.mjs';
 import { serveSite } from '../tests/support/server.mjs';
 
+import { benchOptions } from './options.mjs';
+
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)));
-const options = { site: join(repo, 'build-web/site'), runs: 7, seeds: 20, chromium: CHROMIUM };
-const argv = process.argv.slice(2);
-for (let i = 0; i < argv.length; i += 2) {
-  const key = { '--site': 'site', '--runs': 'runs', '--seeds': 'seeds', '--chromium': 'chromium' }[argv[i]];
-  if (!key || i + 1 >= argv.length) {
-    console.error('usage: history-cost.mjs [--site DIR] [--runs N] [--seeds N] [--chromium PATH]');
-    process.exit(2);
-  }
-  options[key] = typeof options[key] === 'number' ? Number(argv[i + 1]) : resolve(argv[i + 1]);
-}
+const options = benchOptions('history-cost.mjs', { site: join(repo, 'build-web/site'), runs: 7, seeds: 20, chromium: CHROMIUM });
 
 const context = {};
 context.self = context;

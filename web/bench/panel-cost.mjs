@@ -30,17 +30,10 @@ import { fileURLToPath } from 'node:url';
 import { CHROMIUM, launchBrowser } from '../tests/support/browser.mjs';
 import { serveSite } from '../tests/support/server.mjs';
 
+import { benchOptions } from './options.mjs';
+
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)));
-const options = { site: join(repo, 'build-web/site'), runs: 7, moves: 200, chromium: CHROMIUM };
-const argv = process.argv.slice(2);
-for (let i = 0; i < argv.length; i += 2) {
-  const key = { '--site': 'site', '--runs': 'runs', '--moves': 'moves', '--chromium': 'chromium' }[argv[i]];
-  if (!key || i + 1 >= argv.length) {
-    console.error('usage: panel-cost.mjs [--site DIR] [--runs N] [--moves N] [--chromium PATH]');
-    process.exit(2);
-  }
-  options[key] = typeof options[key] === 'number' ? Number(argv[i + 1]) : resolve(argv[i + 1]);
-}
+const options = benchOptions('panel-cost.mjs', { site: join(repo, 'build-web/site'), runs: 7, moves: 200, chromium: CHROMIUM });
 
 const say = (text) => process.stdout.write(`${text}\n`);
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
