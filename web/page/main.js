@@ -10,10 +10,11 @@ import * as buttons from './buttons.js';
 import * as panel from './panel.js';
 import * as history from './history.js';
 import * as offline from './offline.js';
+import * as outside from './outside.js';
 
 const canvas = document.getElementById('canvas');
 const session = new Session({ canvas, createViewer });
-for (const part of [consoleView, notice, layout, buttons, panel]) part.init(session, document);
+for (const part of [consoleView, notice, layout, buttons, panel, outside]) part.init(session, document);
 const initial = history.init(session, document);
 offline.init(session, document);
 canvas.focus({ preventScroll: true });
