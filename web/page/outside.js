@@ -22,6 +22,7 @@ const LIFT_LIMIT = 1.5; // radians above or below the target's level, at most
 const NEAREST = 2; // the observer's distance to its target, scene units
 const FURTHEST = 150;
 const WHEEL_PER_PX = 0.0015; // the distance's log a pixel of wheel
+const FITS = '(min-width: 79rem) and (min-height: 62rem)'; // page.css's wide layout, and tall enough
 
 // The eye section's numbers, in viewer_eye's order.
 const EYE_CELLS = [
@@ -59,8 +60,7 @@ function eyeTable(root, tables) {
     '<thead><tr><td class="corner"></td><th scope="col">x</th><th scope="col">y</th><th scope="col">z</th></tr></thead>' +
     '<tbody><tr><th scope="row">position</th><td data-eye="position-x"></td><td data-eye="position-y"></td><td data-eye="position-z"></td></tr>' +
     '<tr><th scope="row">line of sight</th><td data-eye="sight-x"></td><td data-eye="sight-y"></td><td data-eye="sight-z"></td></tr></tbody>';
-  const modelview = tables.querySelector('#modelview');
-  tables.insertBefore(table, modelview ? modelview.nextSibling : null);
+  tables.appendChild(table); // last: the others keep their places
   // Each number in a box of fixed size, as the panel's others: a new number
   // lays out its box alone.
   return EYE_CELLS.map(([row, axis]) => {
@@ -138,35 +138,42 @@ export function init(session, root) {
     draw();
   });
 
-  // The backing store in device pixels, as the program's view has it.
-  function resize(width, height, cssWidth, cssHeight) {
-    const whole = [Math.round(cssWidth), Math.round(cssHeight)];
-    if (width < 1 || height < 1) return;
-    if (canvas.width === width && canvas.height === height && whole[0] === css[0] && whole[1] === css[1]) return;
-    canvas.width = width;
-    canvas.height = height;
+  // The backing store in device pixels, as the program's view has it: the
+  // browser's own device-pixel size where it agrees with the CSS size times
+  // the ratio give or take a pixel (DevTools' device emulation reports CSS
+  // pixels there), else the CSS size times the ratio; again when only the
+  // ratio changes (a zoom, another screen).
+  function resize(device) {
+    const rect = canvas.getBoundingClientRect();
+    const ratio = window.devicePixelRatio || 1;
+    let size = [Math.round(rect.width * ratio), Math.round(rect.height * ratio)];
+    if (device && Math.abs(device.inlineSize - size[0]) <= 1 && Math.abs(device.blockSize - size[1]) <= 1) {
+      size = [device.inlineSize, device.blockSize];
+    }
+    const whole = [Math.round(rect.width), Math.round(rect.height)];
+    if (size[0] < 1 || size[1] < 1) return;
+    if (canvas.width === size[0] && canvas.height === size[1] && whole[0] === css[0] && whole[1] === css[1]) return;
+    canvas.width = size[0];
+    canvas.height = size[1];
     css = whole;
     draw(); // a new size clears the canvas: drawn again before the browser paints
   }
   if (typeof ResizeObserver === 'function') {
-    const watch = new ResizeObserver((entries) => {
-      const entry = entries[entries.length - 1];
-      const ratio = window.devicePixelRatio || 1;
-      const content = entry.contentBoxSize?.[0] ?? { inlineSize: entry.contentRect.width, blockSize: entry.contentRect.height };
-      const device = entry.devicePixelContentBoxSize?.[0];
-      resize(
-        device ? device.inlineSize : Math.round(content.inlineSize * ratio),
-        device ? device.blockSize : Math.round(content.blockSize * ratio),
-        content.inlineSize,
-        content.blockSize,
-      );
-    });
+    const watch = new ResizeObserver((entries) => resize(entries[entries.length - 1].devicePixelContentBoxSize?.[0]));
     try {
       watch.observe(canvas, { box: 'device-pixel-content-box' });
     } catch {
       watch.observe(canvas);
     }
   }
+  const watchRatio = () => {
+    const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+    query.addEventListener('change', () => {
+      resize(null);
+      watchRatio();
+    }, { once: true });
+  };
+  if (window.matchMedia) watchRatio();
 
   // ---- the observer's input: none of it goes further than this canvas ----
 
@@ -225,5 +232,9 @@ export function init(session, root) {
     if (on) draw();
   }
   toggle.addEventListener('click', () => setShown(!shown()));
-  setShown(shown());
+  // Shown at first where it fits beside the view with what the first screen
+  // must show of the rest (the modelview table, the trackball's numbers, the
+  // console's last dump): a wide screen of FITS up. Elsewhere it waits for
+  // the toggle.
+  setShown(window.matchMedia?.(FITS).matches ?? false);
 }
