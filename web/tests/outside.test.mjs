@@ -94,6 +94,7 @@ async function outsideState(viewer) {
       height,
       pixels: btoa(binary),
       draws: Number(canvas.dataset.draws),
+      ratio: width / canvas.clientWidth,
       observer: canvas.dataset.observer.split(' ').map(Number),
       working: Array.from({ length: 16 }, (_, k) => Number(document.querySelector(`#modelview td[data-element="${k}"]`).textContent)),
       eyeTexts: cells('#eye td[data-eye]'),
@@ -109,14 +110,16 @@ const colourAt = (state, x, y) => {
 };
 const same = (a, b) => a[0] === b[0] && a[1] === b[1] && a[2] === b[2];
 
-// The centre of the eye's square: the pixels whose 5x5 neighbourhood is all
-// yellow (the yellow line of sight is narrower than that).
+// The centre of the eye's square (7 CSS px a side): the pixels whose
+// neighbourhood of 5 CSS px a side is all yellow (the yellow line of sight,
+// 2 CSS px wide, has none).
 function findSquare(state) {
   const found = [];
-  for (let y = 2; y < state.height - 2; y++) {
-    for (let x = 2; x < state.width - 2; x++) {
+  const r = Math.floor((5 * state.ratio) / 2);
+  for (let y = r; y < state.height - r; y++) {
+    for (let x = r; x < state.width - r; x++) {
       let all = true;
-      for (let dy = -2; dy <= 2 && all; dy++) for (let dx = -2; dx <= 2 && all; dx++) all = same(colourAt(state, x + dx, y + dy), YELLOW);
+      for (let dy = -r; dy <= r && all; dy++) for (let dx = -r; dx <= r && all; dx++) all = same(colourAt(state, x + dx, y + dy), YELLOW);
       if (all) found.push([x, y]);
     }
   }
@@ -139,7 +142,7 @@ function assertEyeShown(state, what) {
   assert.ok(want, `${what}: the eye in front of the observer`);
   const got = findSquare(state);
   assert.ok(got, `${what}: no yellow square in the outside view (eye projects at ${want.map((v) => v.toFixed(1))})`);
-  assert.ok(Math.hypot(got[0] - want[0], got[1] - want[1]) <= 1.5,
+  assert.ok(Math.hypot(got[0] - want[0], got[1] - want[1]) <= 1.5 * state.ratio,
     `${what}: square at ${got.map((v) => v.toFixed(1))}, eye projects at ${want.map((v) => v.toFixed(1))}`);
   const shown = state.eyeTexts.map(Number);
   [...eye.position, ...eye.sight].forEach((v, i) =>
@@ -231,6 +234,44 @@ function rebuilt(viewer, value) {
       `slider=${document.getElementById('history-slider').value}`));
 }
 
+// Screens: the desktops where both views must be whole on the first screen
+// when shown (`modelview`: the modelview table too; `first`: shown at
+// first), and tablets and phones, where it follows the program's view.
+const DESKTOPS = [
+  [1280, 720], [1366, 768], [1440, 900], [1536, 864], [1920, 1080, true], [2560, 1440, true],
+].map(([width, height, large = false]) => ({ width, height, deviceScaleFactor: 1, modelview: large, first: large }));
+const HANDHELDS = [
+  { width: 768, height: 1024, deviceScaleFactor: 2 },
+  { width: 1024, height: 768, deviceScaleFactor: 2 },
+  { width: 360, height: 740, deviceScaleFactor: 3 },
+  { width: 390, height: 844, deviceScaleFactor: 3 },
+];
+
+// Boxes of the page as laid out: the modelview table's as its scrolling
+// box clips it.
+function boxes() {
+  const rect = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+  const tables = document.querySelector('.state-tables');
+  const clip = tables.getBoundingClientRect();
+  const modelview = rect('modelview');
+  const outside = document.getElementById('outside');
+  return {
+    screen: { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight },
+    scrollWidth: document.documentElement.scrollWidth,
+    canvas: rect('canvas'),
+    outside: rect('outside'),
+    store: [outside.width, outside.height],
+    modelview,
+    modelviewClipped: modelview.right > clip.left + tables.clientLeft + tables.clientWidth + 0.01 ||
+      modelview.bottom > clip.top + tables.clientTop + tables.clientHeight + 0.01,
+    shown: document.getElementById('outside-toggle').getAttribute('aria-pressed'),
+    ratio: devicePixelRatio,
+  };
+}
+
+const whole = (box, screen) => box.left >= 0 && box.top >= 0 && box.right <= screen.width && box.bottom <= screen.height &&
+  box.width > 0 && box.height > 0;
+
 const UP = ['key Up'];
 const SHIFT = (lines) => ['keydown Shift', ...lines, 'keyup Shift'];
 
@@ -254,8 +295,9 @@ forEachBrowser('the outside view', (browserName) => {
       await withViewer(async (viewer) => {
         const start = await outsideState(viewer);
         assert.deepEqual(start.observer, DEFAULT_OBSERVER);
-        const [cssWidth, cssHeight] = await viewer.page.$eval('#outside', (c) => [c.clientWidth, c.clientHeight]);
-        assert.deepEqual([start.width, start.height], [cssWidth, cssHeight], 'a store of device pixels at ratio 1');
+        const css = await viewer.page.$eval('#outside', (c) => c.getBoundingClientRect().toJSON());
+        assert.ok(Math.abs(start.width - css.width) <= 1 && Math.abs(start.height - css.height) <= 1,
+          `a store of device pixels at ratio 1: ${start.width}x${start.height} for ${css.width}x${css.height}`);
         near(assertEyeShown(start, 'the start').position, START_EYE, 1e-6, 'the eye at the start');
 
         await viewer.play(repeat(UP, 3).join('\n'));
@@ -401,6 +443,44 @@ forEachBrowser('the outside view', (browserName) => {
       assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas', 'the focus stays on the program');
     });
   });
+
+  test(`${browserName}: both views whole on the first screen of each desktop, after the program's view on tablets and phones`,
+    { timeout: 180000 }, async () => {
+      for (const screen of [...DESKTOPS, ...HANDHELDS]) {
+        const what = `${screen.width}x${screen.height}@${screen.deviceScaleFactor}`;
+        const viewer = await ViewerPage.open(browser, site.url, screen);
+        const { page } = viewer;
+        try {
+          const first = await page.evaluate(boxes);
+          assert.equal(first.shown, String(screen.first === true), `${what}: shown at first`);
+          if (first.shown !== 'true') {
+            const draws = await page.$eval('#outside', (c) => Number(c.dataset.draws ?? 0));
+            assert.equal(draws, 0, `${what}: nothing drawn while hidden`);
+            await page.click('#outside-toggle');
+            await viewer.waitFor('the outside view drawn once shown', () =>
+              Number(document.getElementById('outside').dataset.draws) > 0, undefined, () => 'not drawn');
+          }
+          await viewer.settle();
+          const b = await page.evaluate(boxes);
+          assert.equal(b.scrollWidth, b.screen.width, `${what}: no sideways scrolling`);
+          assert.ok(!b.modelviewClipped, `${what}: the modelview table whole in its box`);
+          assert.ok(Math.abs(b.store[0] - b.outside.width * b.ratio) <= 1 && Math.abs(b.store[1] - b.outside.height * b.ratio) <= 1,
+            `${what}: the backing store ${b.store.join('x')} in device pixels of ${b.outside.width}x${b.outside.height} CSS px`);
+          assert.ok(whole(b.canvas, b.screen), `${what}: the program's view whole on the first screen`);
+          if (screen.modelview !== undefined) {
+            assert.ok(whole(b.outside, b.screen), `${what}: the outside view whole on the first screen`);
+            if (screen.modelview) assert.ok(whole(b.modelview, b.screen), `${what}: the modelview table on the first screen`);
+          }
+          if (b.outside.left < b.canvas.right) {
+            assert.ok(b.outside.top >= b.canvas.bottom, `${what}: under the program's view if not beside it`);
+          }
+          assertEyeShown(await outsideState(viewer), what);
+          assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas', `${what}: the focus on the program`);
+        } finally {
+          await viewer.close();
+        }
+      }
+    });
 
   test(`${browserName}: an idle page draws nothing on either canvas`, async () => {
     await withViewer(async (viewer) => {
