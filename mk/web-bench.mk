@@ -5,7 +5,7 @@ BENCH_WEB_ARGS ?=
 BENCH_WEB_PANEL_ARGS ?=
 BENCH_WEB_HISTORY_ARGS ?=
 
-.PHONY: bench-web web-screenshot bench-web-panel bench-web-history
+.PHONY: bench-web web-screenshot bench-web-panel bench-web-history bench-web-outside
 
 ## bench-web: the viewer's page against an empty emscripten GLUT page, then the history's figures (BENCH_WEB_ARGS="--runs 9")
 bench-web: web web-node-modules
@@ -22,6 +22,10 @@ bench-web-history: web web-node-modules
 ## bench-web-panel: main-thread time per drag frame with the state panel against without (BENCH_WEB_PANEL_ARGS="--runs 7")
 bench-web-panel: web web-node-modules
 	timeout 1800 node web/bench/panel-cost.mjs --site $(WEB_BUILD_DIR)/site $(BENCH_WEB_PANEL_ARGS)
+
+## bench-web-outside: main-thread time per drag frame with the outside view shown against hidden (BENCH_WEB_OUTSIDE_ARGS="--runs 7")
+bench-web-outside: web web-node-modules
+	timeout 1800 node web/bench/outside-cost.mjs --site $(WEB_BUILD_DIR)/site $(BENCH_WEB_OUTSIDE_ARGS)
 
 ## web-screenshot: rewrite docs/images/web-page.png, web-panel.png and web-phone.png from headless Chromium
 web-screenshot: web web-node-modules

@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -77,8 +78,8 @@ bool invert(const double m[16], double inv[16])
              m[8] * m[2] * m[7] - m[8] * m[3] * m[6];
     inv[11] = -m[0] * m[5] * m[11] + m[0] * m[7] * m[9] + m[4] * m[1] * m[11] - m[4] * m[3] * m[9] -
               m[8] * m[1] * m[7] + m[8] * m[3] * m[5];
-    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] +
-              m[8] * m[1] * m[6] - m[8] * m[2] * m[5];
+    inv[15] = m[0] * m[5] * m[10] - m[0] * m[6] * m[9] - m[4] * m[1] * m[10] + m[4] * m[2] * m[9] + m[8] * m[1] * m[6] -
+              m[8] * m[2] * m[5];
     const double det = m[0] * inv[0] + m[1] * inv[4] + m[2] * inv[8] + m[3] * inv[12];
     if (det == 0.0 || !std::isfinite(det)) {
         return false;
@@ -157,10 +158,10 @@ void perspective(double fovy, double aspect, double z_near, double z_far, double
 
 void multiply(const double a[16], const double b[16], double product[16])
 {
-    for (int c = 0; c < 4; c++) {
-        for (int r = 0; r < 4; r++) {
-            product[4 * c + r] = a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] +
-                                 a[12 + r] * b[4 * c + 3];
+    for (size_t c = 0; c < 4; c++) {
+        for (size_t r = 0; r < 4; r++) {
+            product[4 * c + r] =
+                a[r] * b[4 * c] + a[4 + r] * b[4 * c + 1] + a[8 + r] * b[4 * c + 2] + a[12 + r] * b[4 * c + 3];
         }
     }
 }
@@ -237,10 +238,14 @@ void draw_eye_square(double x, double y, int width, int height)
 {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    const float ortho[16] = {2.0f / static_cast<float>(width), 0.0f, 0.0f, 0.0f,
-                             0.0f, 2.0f / static_cast<float>(height), 0.0f, 0.0f,
-                             0.0f, 0.0f, 1.0f, 0.0f,
-                             -1.0f, -1.0f, 0.0f, 1.0f};
+    // CSS pixels from the bottom left to clip coordinates.
+    float ortho[16] = {};
+    ortho[0] = 2.0f / static_cast<float>(width);
+    ortho[5] = 2.0f / static_cast<float>(height);
+    ortho[10] = 1.0f;
+    ortho[12] = -1.0f;
+    ortho[13] = -1.0f;
+    ortho[15] = 1.0f;
     glLoadMatrixf(ortho);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
@@ -267,8 +272,8 @@ char eye_text[EYE_NUMBERS * TEXT_SIZE];
 // Draws the outside view on the outside context's canvas, width x height CSS
 // pixels, seen from an observer at (ex, ey, ez) looking at (tx, ty, tz) with
 // up (0, 1, 0). Nothing of the program's context changes.
-extern "C" void viewer_outside_draw(int width, int height, double ex, double ey, double ez, double tx,
-                                    double ty, double tz)
+extern "C" void viewer_outside_draw(int width, int height, double ex, double ey, double ez, double tx, double ty,
+                                    double tz)
 {
     if (width <= 0 || height <= 0) {
         return;
