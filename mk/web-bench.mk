@@ -27,8 +27,9 @@ bench-web-panel: web web-node-modules
 bench-web-outside: web web-node-modules
 	timeout 1800 node web/bench/outside-cost.mjs --site $(WEB_BUILD_DIR)/site $(BENCH_WEB_OUTSIDE_ARGS)
 
-## web-screenshot: rewrite docs/images/web-page.png, web-panel.png and web-phone.png from headless Chromium
+## web-screenshot: rewrite docs/images/web-page.png, web-panel.png, web-phone.png and web-outside.png from headless Chromium
 web-screenshot: web web-node-modules
 	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-page.png \
 		--panel-out docs/images/web-panel.png
 	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-phone.png --phone
+	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-outside.png --outside
