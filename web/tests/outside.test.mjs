@@ -10,7 +10,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import { TRACKBALL_DRAG } from './cases.mjs';
-import { ViewerPage, WINDOW } from './support/browser.mjs';
+import { VIEWPORT, ViewerPage, WINDOW } from './support/browser.mjs';
 import { dragLines, line, repeat } from './support/script.mjs';
 import { forEachBrowser, servedSite } from './support/served.mjs';
 
@@ -422,6 +422,43 @@ forEachBrowser('the outside view', (browserName) => {
         assert.deepEqual(await programState(viewer), program, 'the program as it was');
         assert.equal(program.focus, 'canvas');
       });
+    });
+
+  // Two fingers over DevTools' touch input, which Chromium alone takes.
+  test(`${browserName}: a pinch apart brings the observer nearer and leaves the program alone`,
+    { skip: browserName !== 'chromium' && 'touch input over DevTools in Chromium alone' }, async () => {
+      const viewer = await ViewerPage.open(browser, site.url, { ...VIEWPORT, hasTouch: true });
+      try {
+        const { page } = viewer;
+        const program = await programState(viewer);
+        const first = await outsideState(viewer);
+        const box = await page.$eval('#outside', (c) => c.getBoundingClientRect().toJSON());
+        const [cx, cy] = [box.x + box.width / 2, box.y + box.height / 2];
+        const cdp = await page.createCDPSession();
+        const fingers = (type, spread) => cdp.send('Input.dispatchTouchEvent', {
+          type,
+          touchPoints: type === 'touchEnd' ? [] : [{ x: cx - spread, y: cy, id: 1 }, { x: cx + spread, y: cy, id: 2 }],
+        });
+        await fingers('touchStart', 40);
+        for (let spread = 50; spread <= 120; spread += 10) {
+          const draws = await page.$eval('#outside', (c) => Number(c.dataset.draws));
+          await fingers('touchMove', spread);
+          await viewer.waitFor('the outside view drawn after a pinch move', (n) =>
+            Number(document.getElementById('outside').dataset.draws) > n, draws, () => 'no outside draw');
+        }
+        await fingers('touchEnd', 0);
+        await cdp.detach();
+        const pinched = await outsideState(viewer);
+        const distance = (state) => norm(sub(state.observer, TARGET));
+        // Fingers 80 px apart, then 240: a third of the distance.
+        assert.ok(Math.abs(distance(pinched) - distance(first) / 3) < 1e-6,
+          `the observer ${distance(first).toFixed(3)} from the target, then ${distance(pinched).toFixed(3)}`);
+        assert.ok(!pinched.rgb.equals(first.rgb), 'the outside view changed');
+        assert.deepEqual(await programState(viewer), program, 'the program as it was');
+        assert.deepEqual(viewer.errors, []);
+      } finally {
+        await viewer.close();
+      }
     });
 
   test(`${browserName}: hidden and shown again by the toggle, drawn again when shown`, async () => {
