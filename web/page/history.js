@@ -8,12 +8,11 @@
 // (page.js's viewerRebuild); a new input while stepped back drops the
 // actions after that point. Copy link and Save script hand the history on:
 // as a link, and as an input script for the desktop viewer's player.
-'use strict';
+import * as code from './history-code.js';
 
 (function () {
-  var code = window.TVHistoryCode;
   var group = document.getElementById('history');
-  if (!group || !code) return;
+  if (!group) return;
   var undo = document.getElementById('history-undo');
   var redo = document.getElementById('history-redo');
   var slider = document.getElementById('history-slider');
