@@ -15,9 +15,10 @@
 // stored state), after one discarded warm-up run of each page that starts
 // the browser's GPU process and fills the OS file cache.
 //
-// Both pages report each frame the same way (data-frames and a
-// 'viewerframe' event carrying performance.now() taken right after the
-// swap), so one probe, installed before any page script runs, times both.
+// Both pages report each frame the same way (<html data-frames> set at the
+// swap), so one probe, installed before any page script runs, times both:
+// a MutationObserver's callback, once the page's own work on the frame is
+// done.
 //
 // Each run then loads its page a second time in the same context: the
 // viewer's page from its service worker's cache (the worker its first load
@@ -161,14 +162,16 @@ function probe() {
   const frames = [];
   let lastMove = null;
   let waiter = null;
-  window.addEventListener('viewerframe', (event) => {
-    frames.push(event.detail.time);
+  new MutationObserver((records) => {
+    if (document.documentElement.dataset.frames === undefined) return;
+    const now = performance.now();
+    for (let i = 0; i < records.length; i += 1) frames.push(now);
     if (waiter && frames.length > waiter.after) {
       const done = waiter.done;
       waiter = null;
       done(frames[frames.length - 1]);
     }
-  });
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-frames'] });
   // event.timeStamp of an input event is when the browser made the event,
   // i.e. when it took the protocol's dispatch command. Pointer events, since
   // a page that cancels pointerdown gets no compatibility mouse events.

@@ -136,9 +136,12 @@ var LibraryViewerGlut = {
     // tells the page what it delivered (the port's input(): the callback's
     // name, its key or button and state, and the modifiers; `replayed` when
     // it comes from a history, whose end the port's replayed() tells).
-    input: function (fn, modifiers, delivered, event) {
+    // `repeat`: a key press the browser's auto-repeat made, flagged so in
+    // the event recorded.
+    input: function (fn, modifiers, delivered, event, repeat) {
       if (!fn || !TVGlut.running) return;
       event.push(modifiers);
+      if (repeat) event.push(1);
       TVGlut.record(event);
       TVGlut.modifiers = modifiers;
       TVGlut.call(function () {
@@ -534,6 +537,9 @@ var LibraryViewerGlut = {
     // (presses only), else the special callbacks for GLUT key `key`, at the
     // pointer's last position. True when a callback took it. The keyboard
     // handler and the page's on-screen keys both come through here.
+    // `repeat`: the browser's auto-repeat of a held key (KeyboardEvent.repeat),
+    // recorded with the press so that the history keeps a held key one action
+    // and two presses of it two.
     sendKey: function (c, key, down, repeat, modifiers) {
       var x = TVGlut.x;
       var y = TVGlut.y;
@@ -541,7 +547,7 @@ var LibraryViewerGlut = {
       if (c >= 0 && down && TVGlut.keyboard) {
         TVGlut.input(function () {
           getWasmTableEntry(TVGlut.keyboard)(c, x, y);
-        }, modifiers, {callback: 'keyboard', key: c}, ['K', c, x, y]);
+        }, modifiers, {callback: 'keyboard', key: c}, ['K', c, x, y], repeat);
         handled = true;
       } else if (c < 0 && key >= 0) {
         // X's auto-repeat is a release and a press each time; the browser
@@ -552,7 +558,8 @@ var LibraryViewerGlut = {
           if (!fn) return;
           TVGlut.input(function () {
             getWasmTableEntry(fn)(key, x, y);
-          }, modifiers, {callback: name, key: key}, [name === 'special' ? 'S' : 'U', key, x, y]);
+          }, modifiers, {callback: name, key: key}, [name === 'special' ? 'S' : 'U', key, x, y],
+          repeat && name === 'special');
           handled = true;
         });
       }
@@ -675,7 +682,7 @@ var LibraryViewerGlut = {
       TVGlut.input(function () {
         if (kind === 'B') getWasmTableEntry(fn)(e[1], e[2], x, y);
         else getWasmTableEntry(fn)(e[1], x, y);
-      }, e[e.length - 1], detail, []);
+      }, e[kind === 'B' ? 5 : 4], detail, []); // the modifiers (a key press's repeat flag may follow)
     },
 
     // The display callback now: drawn (real) or for its effect alone, with
