@@ -335,7 +335,7 @@ async function measureRun(browser, url, options, profile, worker) {
     await settle(page, 300, 3000);
     peakHeap = Math.max(peakHeap, await heapUsed(page));
     const wasmMemory = await page.evaluate(() =>
-      (typeof HEAP8 !== 'undefined' && HEAP8 ? HEAP8.length : null));
+      (globalThis.HEAP8 ? globalThis.HEAP8.length : null));
     await session.detach();
     return { loadToFirstFrame, ...milestones, idleFrames, latencies, missed, busyPerFrame, scriptPerFrame, peakHeap, wasmMemory,
       ...await secondLoad(page, problems, worker), problems };
