@@ -1,0 +1,20 @@
+// The page: one session that owns the viewer's program, given to every part
+// of the page. Each part finds its elements in the document and does
+// nothing where they are missing (a page built without one).
+import createViewer from './transform-viewer.js';
+import { Session } from './session.js';
+import * as consoleView from './console.js';
+import * as notice from './notice.js';
+import * as layout from './layout.js';
+import * as buttons from './buttons.js';
+import * as panel from './panel.js';
+import * as history from './history.js';
+import * as offline from './offline.js';
+
+const canvas = document.getElementById('canvas');
+const session = new Session({ canvas, createViewer });
+for (const part of [consoleView, notice, layout, buttons, panel]) part.init(session, document);
+const initial = history.init(session, document);
+offline.init(session, document);
+canvas.focus({ preventScroll: true });
+session.start(initial, 'load');
