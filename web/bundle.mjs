@@ -5,19 +5,17 @@
 // (NAME.map), with the sources inside it.
 //
 //   node web/bundle.mjs --js ENTRY --js-out FILE [--module NAME=FILE]...
-//                       [--external NAME]... [--css-out FILE CSS...]
+//                       [--css-out FILE CSS...]
 //
 // --module NAME=FILE: the entry's modules import './NAME', a file the build
 // writes (the emscripten program's JS, for one), which is bundled from FILE.
-// --external NAME: './NAME' stays an import, of a file beside the bundle.
 import { build } from 'esbuild';
 import { dirname, relative, resolve } from 'node:path';
 
-const USAGE = 'usage: bundle.mjs --js ENTRY --js-out FILE [--module NAME=FILE]... [--external NAME]... '
-  + '[--css-out FILE CSS...]';
+const USAGE = 'usage: bundle.mjs --js ENTRY --js-out FILE [--module NAME=FILE]... [--css-out FILE CSS...]';
 
 function parse(argv) {
-  const options = { modules: new Map(), external: [], css: [] };
+  const options = { modules: new Map(), css: [] };
   for (let i = 0; i < argv.length; i += 1) {
     const flag = argv[i];
     if (!flag.startsWith('--')) {
@@ -30,7 +28,6 @@ function parse(argv) {
     if (flag === '--js') options.js = resolve(value);
     else if (flag === '--js-out') options.jsOut = resolve(value);
     else if (flag === '--css-out') options.cssOut = resolve(value);
-    else if (flag === '--external') options.external.push(`./${value}`);
     else if (flag === '--module') {
       const at = value.indexOf('=');
       if (at < 1) throw new Error(`--module wants NAME=FILE, got ${value}`);
@@ -74,7 +71,6 @@ async function main() {
     outfile: options.jsOut,
     format: 'esm',
     platform: 'browser',
-    external: options.external,
     plugins: [builtModules(options.modules)],
   });
   if (!options.cssOut) return;
