@@ -741,9 +741,13 @@ var LibraryViewerGlut = {
   glutCreateWindow: function (title) {
     var canvas = Module['canvas'];
     TVGlut.canvas = canvas;
-    canvas.width = TVGlut.width;
-    canvas.height = TVGlut.height;
-    TVGL.setScale(1, 1);
+    // The backing store at its displayed size from the start, so that the
+    // context is made at the size it keeps, not made and then resized.
+    var size = TVGlut.measuredSize();
+    if (!(size[0] >= 1 && size[1] >= 1)) size = [TVGlut.width, TVGlut.height];
+    canvas.width = size[0];
+    canvas.height = size[1];
+    TVGL.setScale(size[0] / TVGlut.width, size[1] / TVGlut.height);
     // The title as X shows a STRING property: one byte, one character.
     var text = '';
     for (var p = title; HEAPU8[p]; p++) text += String.fromCharCode(HEAPU8[p]);
