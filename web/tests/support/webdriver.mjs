@@ -46,7 +46,7 @@ export class WebKitSession {
           await session.request('GET', '/status');
           break;
         } catch (error) {
-          if (tries > 100 || driver.exitCode !== null) throw new Error(`WebKitWebDriver did not start: ${errors}`);
+          if (tries > 100 || driver.exitCode !== null) throw new Error(`WebKitWebDriver did not start: ${errors}`, { cause: error });
           await new Promise((done) => setTimeout(done, 100));
         }
       }
