@@ -68,7 +68,6 @@ export const MAX_INPUTS = 20000;
 export const RANGE = 8192;
 // The flag after a press's mods: the browser's auto-repeat made it.
 export const REPEAT = 1;
-const SHIFT = 1;
 const CTRL = 2;
 // The most bytes an input and a display after it can take (an auto-repeated
 // key: 1 + 1 + 1 + two 3-byte varints, and 1), and so the longest fragment a
