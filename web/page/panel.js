@@ -2,222 +2,244 @@
 // frame the viewer draws, it shows the numbers the viewer holds: the working
 // modelview matrix, the square's and the triangle's own matrices, the
 // trackball's quaternion and its composition count, the field of view and
-// the zoom. They come from the WebAssembly module's one accessor,
-// viewer_state() (web/panel/state.cpp), as the %g text the console's dump
-// prints. The numbers whose text changed in the last update (the last frame
-// that changed any) are marked data-changed. For each key or button press
-// the GLUT layer delivers (its 'viewerinput' event) the panel names the
-// operation: which frame it works in and on which side of the product.
+// the zoom. Its tables are built from the numbers' schema (web/panel/state.def,
+// made into panel-schema.js by the web build), the numbers come from the
+// session's state() (the WebAssembly module's accessor, web/panel/state.cpp)
+// in the schema's order, as the %g text the console's dump prints. The
+// numbers whose text changed in the last update (the last frame that changed
+// any) are marked data-changed. For each key or button press the program is
+// given, the panel names the operation (from data/controls.tsv, made into
+// controls.js): which frame it works in and on which side of the product.
 // Nothing here draws, polls or sets a timer: an idle viewer costs nothing.
-'use strict';
+import { DRAGS, KEYBOARD_KEYS, SPECIAL_KEYS } from './controls.js';
+import { NUMBERS, TABLES } from './panel-schema.js';
 
-(function () {
-  var panel = document.getElementById('state');
-  if (!panel) return;
-  var operation = document.getElementById('operation');
-  var trackball = document.getElementById('trackball');
+const SHIFT = 1;
+const CTRL = 2;
+const ALT = 4;
+const TIMES = ' \u00d7 ';
+// The number whose text the trackball's box reports as data-compositions.
+const COMPOSITIONS = 'compositions';
 
-  // The accessor's numbers in its order, each with the element that shows it.
-  var holders = [];
-  ['modelview', 'square', 'triangle'].forEach(function (id) {
-    var table = document.getElementById(id);
-    for (var k = 0; k < 16; k++) holders.push(table.querySelector('td[data-element="' + k + '"]'));
-  });
-  ['w', 'x', 'y', 'z', 'angle', 'axis-x', 'axis-y', 'axis-z', 'compositions', 'fov', 'zoom'].forEach(function (name) {
-    holders.push(panel.querySelector('[data-value="' + name + '"]'));
-  });
-  var COMPOSITIONS = 56; // index of the count in the accessor's line
+const ROW_NAMES = ['x', 'y', 'z', 'w'];
 
-  // Each cell holds its number in a box of fixed size, so that a new number
-  // lays out that box alone, not the tables or the page; in it the whole
-  // part and the rest (point, fraction, exponent) in two spans of fixed
-  // width, so the points of a column line up. The cell's text stays the
-  // number's text.
-  var parts = holders.map(function (holder) {
-    var box = holder.appendChild(document.createElement('span'));
-    var whole = box.appendChild(document.createElement('span'));
-    var rest = box.appendChild(document.createElement('span'));
-    box.className = 'box';
-    whole.className = 'whole';
-    rest.className = 'rest';
-    return [whole.appendChild(document.createTextNode('')), rest.appendChild(document.createTextNode(''))];
-  });
+// A matrix cell's class: the 3x3 rotation part, the translation column and
+// the bottom row (0 0 0 1 for these matrices) told apart.
+function matrixClass(element) {
+  const row = element % 4;
+  const column = element >> 2;
+  if (row === 3) return 'fixed';
+  return column === 3 ? 'translation' : 'rotation';
+}
 
-  var texts = holders.map(function () {
-    return null;
-  });
-  var marked = holders.map(function () {
-    return false;
-  });
-  var updates = 0;
+function element(document, name, properties = {}, children = []) {
+  const made = document.createElement(name);
+  for (const [key, value] of Object.entries(properties)) {
+    if (value !== '' && value !== undefined) made.setAttribute(key, value);
+  }
+  made.append(...children);
+  return made;
+}
+
+// The panel's tables, in the schema's order, inside `container`; returns
+// the cell of each number of NUMBERS, in its order, and each box by id.
+function buildTables(document, container) {
+  const byGroup = new Map(TABLES.map((table) => [table.group, []]));
+  NUMBERS.forEach((number, index) => byGroup.get(number.group).push({ number, index }));
+  const cells = new Array(NUMBERS.length);
+  const boxes = new Map();
+  for (const table of TABLES) {
+    const numbers = byGroup.get(table.group);
+    const heading = (text) => element(document, 'th', { scope: 'col' }, [text]);
+    let head;
+    let body;
+    if (table.headings.length) {
+      // A matrix: four columns of four rows, element 4*column + row.
+      head = [element(document, 'td', { class: 'corner' }), ...table.headings.map(heading)];
+      const byElement = new Map(numbers.map((n) => [n.number.element, n]));
+      body = ROW_NAMES.map((rowName, row) => {
+        const tds = [0, 1, 2, 3].map((column) => {
+          const k = 4 * column + row;
+          const td = element(document, 'td', { class: matrixClass(k), 'data-element': String(k) });
+          cells[byElement.get(k).index] = td;
+          return td;
+        });
+        return element(document, 'tr', {}, [element(document, 'th', { scope: 'row' }, [rowName]), ...tds]);
+      });
+    } else {
+      head = numbers.map((n) => heading(n.number.heading));
+      body = [element(document, 'tr', {}, numbers.map((n) => {
+        const td = element(document, 'td', { 'data-value': n.number.element });
+        cells[n.index] = td;
+        return td;
+      }))];
+    }
+    const made = element(document, 'table', { id: table.id, class: table.className }, [
+      element(document, 'caption', {}, [table.caption]),
+      element(document, 'thead', {}, [element(document, 'tr', {}, head)]),
+      element(document, 'tbody', {}, body),
+    ]);
+    if (!table.box) {
+      container.append(made);
+      continue;
+    }
+    if (!boxes.has(table.box)) {
+      const box = element(document, 'div', { id: table.box });
+      boxes.set(table.box, box);
+      container.append(box);
+    }
+    boxes.get(table.box).append(made);
+  }
+  return { cells, boxes };
+}
+
+function withModifiers(modifiers, name) {
+  return (modifiers & SHIFT ? 'Shift+' : '') + (modifiers & CTRL ? 'Ctrl+' : '') + (modifiers & ALT ? 'Alt+' : '') + name;
+}
+
+// [input, what it does, equation] for a delivered input, or null for one
+// the viewer does nothing with (releases, unbound keys and buttons).
+export function describe(d) {
+  const bound = d.modifiers & (SHIFT | CTRL | ALT); // the bits the viewer binds on
+  if (d.callback === 'special' && Object.hasOwn(SPECIAL_KEYS, d.key)) {
+    const arrow = SPECIAL_KEYS[d.key];
+    const input = withModifiers(bound, arrow.name);
+    if (bound === SHIFT) {
+      return [input, 'a move in the scene\u2019s frame, multiplied on the right', `working = working${TIMES}${arrow.move}`];
+    }
+    return [input, 'a move in the eye\u2019s frame, multiplied on the left', `working = ${arrow.move}${TIMES}working`];
+  }
+  if (d.callback === 'keyboard') {
+    if (!Object.hasOwn(KEYBOARD_KEYS, d.key)) return null;
+    const key = KEYBOARD_KEYS[d.key];
+    if (key.frame) {
+      return [key.name, `the ${key.frame} in its own frame: its matrix multiplied on the right`,
+        `${key.frame} = ${key.frame}${TIMES}${key.move}`];
+    }
+    return [key.name, key.text, key.equation];
+  }
+  if (d.callback === 'mouse' && d.button === 0 && d.state === 0 && (bound === 0 || bound === SHIFT)) {
+    const drag = DRAGS.find((candidate) => candidate.shift === (bound === SHIFT));
+    if (drag) return [bound === SHIFT ? 'Shift+left drag' : 'Left drag', drag.text, drag.equation];
+  }
+  return null;
+}
+
+class Panel {
+  constructor(session, root, section) {
+    this.session = session;
+    this.section = section;
+    this.operation = root.getElementById('operation');
+    const { cells, boxes } = buildTables(root, section.querySelector('.state-tables'));
+    this.cells = cells;
+    this.compositions = NUMBERS.findIndex((n) => n.element === COMPOSITIONS);
+    const countBox = this.compositions < 0 ? '' : TABLES.find((t) => t.group === NUMBERS[this.compositions].group).box;
+    this.trackball = boxes.get(countBox) ?? null;
+    if (this.trackball) this.trackball.dataset.compositions = '0';
+    // Each cell holds its number in a box of fixed size, so that a new
+    // number lays out that box alone, not the tables or the page; in it the
+    // whole part and the rest (point, fraction, exponent) in two spans of
+    // fixed width, so the points of a column line up. The cell's text stays
+    // the number's text.
+    this.parts = cells.map((cell) => {
+      const box = cell.appendChild(root.createElement('span'));
+      const whole = box.appendChild(root.createElement('span'));
+      const rest = box.appendChild(root.createElement('span'));
+      box.className = 'box';
+      whole.className = 'whole';
+      rest.className = 'rest';
+      return [whole.appendChild(root.createTextNode('')), rest.appendChild(root.createTextNode(''))];
+    });
+    this.texts = null; // the numbers shown, null before the first
+    this.marked = cells.map(() => false);
+    this.fresh = true; // the next state is a new program's first: it marks nothing
+    this.updates = 0;
+    this.none = this.operation.textContent;
+    this.replayed = null;
+  }
 
   // Only a part whose text differs is written: each write lays out and
   // paints its box again.
-  function show(i, text) {
-    var point = text.search(/[.e]/);
+  show(i, text) {
+    let point = text.search(/[.e]/);
     if (point < 0) point = text.length;
-    var whole = text.slice(0, point);
-    var rest = text.slice(point);
-    if (parts[i][0].data !== whole) parts[i][0].data = whole;
-    if (parts[i][1].data !== rest) parts[i][1].data = rest;
+    const whole = text.slice(0, point);
+    const rest = text.slice(point);
+    const [wholeNode, restNode] = this.parts[i];
+    if (wholeNode.data !== whole) wholeNode.data = whole;
+    if (restNode.data !== rest) restNode.data = rest;
   }
 
-  // The accessor's line: ASCII numbers separated by single spaces. (A
-  // TextDecoder reads it some 20 times faster than String.fromCharCode.)
-  var decoder = new TextDecoder();
-  function readState(program) {
-    var heap = program.HEAPU8;
-    var start = program._viewer_state();
-    return decoder.decode(heap.subarray(start, heap.indexOf(0, start))).split(' ');
-  }
-
-  // The running program (page.js hands it out; Start again makes a new one),
-  // and the one the panel last read: a new program's first state marks
-  // nothing.
-  var shown = null;
-
-  function update() {
-    var program = window.viewerModule || {};
+  update() {
+    const next = this.session.state();
     // Another program behind the same page (the GLUT layer's test echo) has
     // no accessor, and no panel.
-    if (typeof program._viewer_state !== 'function') {
-      panel.hidden = true;
+    if (!next) {
+      this.section.hidden = true;
       return;
     }
-    var next = readState(program);
-    var first = texts[0] === null || program !== shown;
-    shown = program;
-    var changed = false;
-    for (var i = 0; i < next.length; i++) {
-      if (next[i] !== texts[i]) {
-        changed = true;
-        break;
-      }
-    }
+    const texts = this.texts;
+    const first = texts === null || this.fresh;
+    this.fresh = false;
+    let changed = texts === null;
+    for (let i = 0; !changed && i < next.length; i++) changed = next[i] !== texts[i];
     if (!changed) return; // a frame that changed nothing leaves the panel as it is
-    for (var j = 0; j < holders.length; j++) {
-      var differs = !first && next[j] !== texts[j];
-      if (next[j] !== texts[j]) show(j, next[j]);
-      if (differs !== marked[j]) {
-        if (differs) holders[j].setAttribute('data-changed', '');
-        else holders[j].removeAttribute('data-changed');
-        marked[j] = differs;
+    for (let j = 0; j < this.cells.length; j++) {
+      const differs = texts === null || next[j] !== texts[j];
+      if (differs) this.show(j, next[j]);
+      const mark = differs && !first;
+      if (mark !== this.marked[j]) {
+        this.cells[j].toggleAttribute('data-changed', mark);
+        this.marked[j] = mark;
       }
     }
-    if (next[COMPOSITIONS] !== texts[COMPOSITIONS]) trackball.setAttribute('data-compositions', next[COMPOSITIONS]);
-    texts = next;
-    panel.setAttribute('data-updates', String(++updates));
+    const c = this.compositions;
+    if (this.trackball && (texts === null || next[c] !== texts[c])) this.trackball.dataset.compositions = next[c];
+    this.texts = next;
+    this.section.dataset.updates = String(++this.updates);
   }
 
-  // ---- the last operation ---------------------------------------------------
-
-  var SHIFT = 1;
-  var CTRL = 2;
-  var ALT = 4;
-  var MINUS = '\u2212';
-  var TIMES = ' \u00d7 ';
-
-  function withModifiers(modifiers, name) {
-    return (modifiers & SHIFT ? 'Shift+' : '') + (modifiers & CTRL ? 'Ctrl+' : '') + (modifiers & ALT ? 'Alt+' : '') + name;
-  }
-
-  // GLUT's special keys the viewer binds, with the move each one makes.
-  var ARROWS = {
-    100: ['Left', 'R_y(' + MINUS + '1\u00b0)'],
-    101: ['Up', 'T(0, 0, 1)'],
-    102: ['Right', 'R_y(1\u00b0)'],
-    103: ['Down', 'T(0, 0, ' + MINUS + '1)'],
-  };
-
-  // The keyboard callback's bytes the viewer binds.
-  var OBJECT_KEYS = {
-    t: ['square', 'T(0, 0, 1)'],
-    v: ['square', 'T(0, 0, ' + MINUS + '1)'],
-    f: ['square', 'R_y(' + MINUS + '5\u00b0)'],
-    g: ['square', 'R_y(5\u00b0)'],
-    i: ['triangle', 'T(0, 0, 1)'],
-    ',': ['triangle', 'T(0, 0, ' + MINUS + '1)'],
-    j: ['triangle', 'R_y(' + MINUS + '5\u00b0)'],
-    k: ['triangle', 'R_y(5\u00b0)'],
-  };
-  var OTHER_KEYS = {
-    W: ['the square and the triangle drawn as outlines', 'no matrix changes'],
-    S: ['the square and the triangle filled', 'no matrix changes'],
-    m: ['prints the modelview matrix on the console', 'nothing changes'],
-    '\u001b': ['the viewer ends', 'nothing changes'],
-  };
-
-  // [input, what it does, equation] for a delivered input, or null for one
-  // the viewer does nothing with (releases, unbound keys and buttons).
-  function describe(d) {
-    var bound = d.modifiers & (SHIFT | CTRL | ALT); // the bits the viewer binds on
-    if (d.callback === 'special' && ARROWS[d.key]) {
-      var arrow = ARROWS[d.key];
-      var input = withModifiers(bound, arrow[0]);
-      if (bound === SHIFT) {
-        return [input, 'a move in the scene\u2019s frame, multiplied on the right', 'working = working' + TIMES + arrow[1]];
-      }
-      return [input, 'a move in the eye\u2019s frame, multiplied on the left', 'working = ' + arrow[1] + TIMES + 'working'];
-    }
-    if (d.callback === 'keyboard') {
-      var c = String.fromCharCode(d.key);
-      var name = c === '\u001b' ? 'Escape' : c;
-      if (OBJECT_KEYS.hasOwnProperty(c)) {
-        var object = OBJECT_KEYS[c];
-        return [name, 'the ' + object[0] + ' in its own frame: its matrix multiplied on the right',
-          object[0] + ' = ' + object[0] + TIMES + object[1]];
-      }
-      if (OTHER_KEYS.hasOwnProperty(c)) return [name, OTHER_KEYS[c][0], OTHER_KEYS[c][1]];
-      return null;
-    }
-    if (d.callback === 'mouse' && d.button === 0 && d.state === 0) {
-      if (bound === 0) {
-        return ['Left drag', 'the trackball: the view rebuilt at each frame of the drag from the base view T(0, ' +
-          MINUS + '1, ' + MINUS + '8) and the quaternion below', 'working = base view' + TIMES + 'R(quaternion)'];
-      }
-      if (bound === SHIFT) {
-        return ['Shift+left drag', 'the zoom: only the projection changes, the modelview does not',
-          'field of view = 45\u00b0 / zoom'];
-      }
-    }
-    return null;
+  showOperation(described) {
+    const document = this.operation.ownerDocument;
+    const input = document.createElement('strong');
+    input.textContent = described[0];
+    const equation = document.createElement('code');
+    equation.textContent = described[2];
+    this.operation.replaceChildren(input, `: ${described[1]}: `, equation);
   }
 
   // The live region is written once per key or button press the viewer
   // acts on; drag motions do not come here. Of a history's inputs (a
   // program started on one), only the last that names an operation is
   // written, once the history is through.
-  var replayed = null;
-  function name(e) {
-    var described = describe(e.detail);
+  input(detail) {
+    const described = describe(detail);
     if (!described) return;
-    if (e.detail.replayed) {
-      replayed = described;
-      return;
-    }
-    showOperation(described);
-  }
-
-  function showOperation(described) {
-    var input = document.createElement('strong');
-    input.textContent = described[0];
-    var equation = document.createElement('code');
-    equation.textContent = described[2];
-    operation.replaceChildren(input, ': ' + described[1] + ': ', equation);
+    if (detail.replayed) this.replayed = described;
+    else this.showOperation(described);
   }
 
   // A program started afresh has done nothing yet; one started on a history
   // names that history's last operation as it delivers it.
-  var none = operation.textContent;
-  window.addEventListener('viewerstart', function () {
-    operation.textContent = none;
-    replayed = null;
-  });
-  window.addEventListener('viewerreplayed', function () {
-    if (replayed) showOperation(replayed);
-    replayed = null;
-  });
+  started() {
+    this.operation.textContent = this.none;
+    this.replayed = null;
+    this.fresh = true;
+  }
 
-  window.addEventListener('viewerframe', update);
-  window.addEventListener('viewerinput', name);
-})();
+  replayedAll() {
+    if (this.replayed) this.showOperation(this.replayed);
+    this.replayed = null;
+  }
+}
+
+export function init(session, root) {
+  const section = root.getElementById('state');
+  if (!section) return null;
+  const panel = new Panel(session, root, section);
+  session.addEventListener('frame', () => panel.update());
+  session.addEventListener('input', (e) => panel.input(e.detail));
+  session.addEventListener('started', () => panel.started());
+  session.addEventListener('replayed', () => panel.replayedAll());
+  return panel;
+}
