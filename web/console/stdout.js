@@ -1,5 +1,5 @@
 // The program's standard output and error for the page: every byte written,
-// in order, handed to the page as it is flushed (no line decoding, no
+// in order, handed to the page (its session's port) as it is flushed (no line decoding, no
 // UTF-8), on a stream that is not a terminal, in the "C" locale, as when the
 // desktop program's output is piped.
 
@@ -11,7 +11,8 @@ var LibraryViewerStdio = {
     for (var i = 0; i < iovcnt; i++) {
       var base = HEAPU32[(iov + 8 * i) >> 2];
       var length = HEAPU32[(iov + 8 * i + 4) >> 2];
-      if (length && Module['viewerOutput']) Module['viewerOutput'](fd, HEAPU8.slice(base, base + length));
+      var port = Module['session'];
+      if (length && port && port.output) port.output(fd, HEAPU8.slice(base, base + length));
       written += length;
     }
     HEAPU32[pnum >> 2] = written;

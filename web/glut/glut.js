@@ -5,13 +5,16 @@
 // event, in order. Linked with --js-library; declared in
 // web/include/GL/freeglut.h.
 //
-// The page's history (web/page/history.js) is kept here, where the inputs
-// reach the program: each callback delivered, with its arguments and
-// modifiers, after any merging of motions, goes to Module.viewerRecord as
-// an event (the shapes are listed in web/page/history-code.js). A program
-// started with Module.viewerHistory set receives those events first, in
-// order, before any input of its own, and draws only the frame that shows
-// their end.
+// The page is reached through one port alone, Module.session, which the
+// page's session (web/page/session.js) gives each program: what was
+// delivered, each frame, the end, and the verbs of the page's on-screen
+// controls go through it. The page's history (web/page/history.js) is kept
+// here, where the inputs reach the program: each callback delivered, with
+// its arguments and modifiers, after any merging of motions, goes to the
+// port's record() as an event (the shapes are listed in
+// web/page/history-code.js). A program whose port holds a history receives
+// those events first, in order, before any input of its own, and draws only
+// the frame that shows their end.
 
 var LibraryViewerGlut = {
   $TVGlut__deps: ['$TVGL', '$getWasmTableEntry'],
@@ -47,12 +50,19 @@ var LibraryViewerGlut = {
     idleTimer: 0,
     running: false, // input and drawing are live
     removers: [],
-    replaying: false, // events of Module.viewerHistory are being delivered
+    replaying: false, // events of the port's history are being delivered
     quiet: false, // a frame is drawn for its effect on the program alone
+
+    // The page's port (web/page/session.js); the calls below go nowhere
+    // without one.
+    port: function () {
+      return Module['session'] || {};
+    },
 
     // Hands a delivered event to the page, unless it comes from the history.
     record: function (event) {
-      if (!TVGlut.replaying && Module['viewerRecord']) Module['viewerRecord'](event);
+      var port = TVGlut.port();
+      if (!TVGlut.replaying && port.record) port.record(event);
     },
 
     // Runs a program callback; exit() inside it ends the viewer.
@@ -87,8 +97,8 @@ var LibraryViewerGlut = {
 
     end: function (status) {
       TVGlut.stop();
-      document.documentElement.dataset.exitStatus = String(status);
-      if (Module['viewerEnded']) Module['viewerEnded'](status);
+      var port = TVGlut.port();
+      if (port.ended) port.ended(status);
     },
 
     postRedisplay: function () {
@@ -123,9 +133,9 @@ var LibraryViewerGlut = {
     },
 
     // Calls an input handler with glutGetModifiers valid inside it, then
-    // tells the page what it delivered (a 'viewerinput' event: the callback's
+    // tells the page what it delivered (the port's input(): the callback's
     // name, its key or button and state, and the modifiers; `replayed` when
-    // it comes from a history, which ends with a 'viewerreplayed' event).
+    // it comes from a history, whose end the port's replayed() tells).
     input: function (fn, modifiers, delivered, event) {
       if (!fn || !TVGlut.running) return;
       event.push(modifiers);
@@ -136,7 +146,8 @@ var LibraryViewerGlut = {
       });
       TVGlut.modifiers = -1;
       delivered.modifiers = modifiers;
-      window.dispatchEvent(new CustomEvent('viewerinput', {detail: delivered}));
+      var port = TVGlut.port();
+      if (port.input) port.input(delivered);
     },
 
     eventModifiers: function (e) {
@@ -562,7 +573,7 @@ var LibraryViewerGlut = {
     },
 
     // The page's on-screen controls (web/page/buttons.js) enter here, through
-    // Module: the same callbacks, with the values real input gives them.
+    // the port: the same callbacks, with the values real input gives them.
 
     // A press and release of the key the DOM names `name` ('ArrowUp', 'm',
     // 'W', 'Escape'), typed as on a US layout: a capital with Shift held.
@@ -613,7 +624,7 @@ var LibraryViewerGlut = {
       return true;
     },
 
-    // Delivers `events` (Module.viewerHistory) to the program as they were
+    // Delivers `events` (the port's history) to the program as they were
     // first delivered. Their frames change the program's state as they did
     // then (a drag's frame rebuilds the view) but draw nothing, but for the
     // last one of a history that ended the program: the frame it ended on.
@@ -648,7 +659,8 @@ var LibraryViewerGlut = {
         TVGlut.drawFrame();
       }
       TVGlut.replaying = false;
-      window.dispatchEvent(new CustomEvent('viewerreplayed'));
+      var port = TVGlut.port();
+      if (port.replayed) port.replayed();
     },
 
     // One input event of a history, through the callback it names.
@@ -686,10 +698,10 @@ var LibraryViewerGlut = {
     start: function () {
       var canvas = TVGlut.canvas;
       TVGlut.running = true;
-      Module['viewerStop'] = TVGlut.stop;
-      Module['viewerKey'] = TVGlut.pageKey;
-      Module['viewerShift'] = TVGlut.pageShift;
-      Module['viewerDrag'] = TVGlut.pageDrag;
+      var port = TVGlut.port();
+      if (port.attach) {
+        port.attach({stop: TVGlut.stop, key: TVGlut.pageKey, shift: TVGlut.pageShift, drag: TVGlut.pageDrag});
+      }
       TVGlut.listen(canvas, 'pointerdown', TVGlut.onPointerDown);
       ['pointermove', 'pointerup', 'pointercancel'].forEach(function (type) {
         TVGlut.listen(window, type, TVGlut.onPointerMove);
@@ -737,8 +749,8 @@ var LibraryViewerGlut = {
     for (var p = title; HEAPU8[p]; p++) text += String.fromCharCode(HEAPU8[p]);
     document.title = text;
     if (!TVGL.createContext(canvas)) {
-      document.documentElement.dataset.error = 'no-webgl2';
-      if (Module['viewerFailed']) Module['viewerFailed']('no-webgl2');
+      var port = TVGlut.port();
+      if (port.failed) port.failed('no-webgl2');
       // freeglut gives up here too; the page keeps its message.
       throw 'unwind';
     }
@@ -822,10 +834,8 @@ var LibraryViewerGlut = {
     TVGL.flush(); // the frame's batched drawing
     if (TVGlut.quiet) return;
     var count = ++TVGlut.frames;
-    var data = document.documentElement.dataset;
-    data.frames = String(count);
-    if (count === 1) data.ready = '1';
-    window.dispatchEvent(new CustomEvent('viewerframe', {detail: {count: count, time: performance.now()}}));
+    var port = TVGlut.port();
+    if (port.frame) port.frame(count, performance.now());
   },
 
   // As freeglut on mapping the window: a reshape to its size, then a frame.
@@ -839,14 +849,15 @@ var LibraryViewerGlut = {
         getWasmTableEntry(TVGlut.reshape)(TVGlut.width, TVGlut.height);
       });
     }
-    var history = Module['viewerHistory'];
+    var port = TVGlut.port();
+    var history = port.history;
     if (history && history.length) {
       TVGlut.replay(history);
     } else {
       TVGlut.redisplay = true;
       TVGlut.drawFrame();
     }
-    if (Module['viewerStarted']) Module['viewerStarted']();
+    if (port.ready) port.ready();
     throw 'unwind';
   },
 };

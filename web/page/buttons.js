@@ -86,10 +86,10 @@ class Buttons {
     return b;
   }
 
+  // Nothing toggles before the program takes input.
   toggleShift() {
-    if (!this.session.running) return;
     const on = this.shift.getAttribute('aria-pressed') !== 'true';
-    this.session.shift(on);
+    if (!this.session.shift(on)) return;
     this.shift.setAttribute('aria-pressed', String(on));
   }
 

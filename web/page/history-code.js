@@ -44,9 +44,7 @@
 // display callbacks in a row; any input after Escape (the keyboard byte 27
 // ends the program); a history that ends with a button held without an
 // Escape; a fragment longer than MAX_LENGTH characters, refused unread.
-'use strict';
-
-(function (root) {
+const code = (function () {
   var VERSION = 1;
   var MAX_INPUTS = 20000;
   var RANGE = 8192;
@@ -446,7 +444,7 @@
     return lines.join('\n') + '\n';
   }
 
-  root.TVHistoryCode = {
+  return {
     VERSION: VERSION,
     MAX_INPUTS: MAX_INPUTS,
     MAX_LENGTH: MAX_LENGTH,
@@ -457,4 +455,6 @@
     Grouper: Grouper,
     script: script,
   };
-})(typeof self !== 'undefined' ? self : this);
+})();
+
+export const {VERSION, MAX_INPUTS, MAX_LENGTH, RANGE, encode, decode, actionStarts, Grouper, script} = code;

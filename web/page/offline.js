@@ -4,26 +4,29 @@
 // never runs on files of two builds: the next load of the page, once it has
 // all its files, asks it to take over, and then every open page of the
 // site, that one too, reloads onto it.
-'use strict';
 
-(function () {
+export function init() {
   if (!('serviceWorker' in navigator)) return;
-  var workers = navigator.serviceWorker;
+  const workers = navigator.serviceWorker;
   // The first worker to take this page changes nothing the page runs on; a
   // new build taking over does.
-  var controlled = Boolean(workers.controller);
-  workers.addEventListener('controllerchange', function () {
+  let controlled = Boolean(workers.controller);
+  workers.addEventListener('controllerchange', () => {
     if (controlled) location.reload();
     controlled = true;
   });
   // After the load, so that the worker's fetching of the site waits for the
   // page's own; and the page has then fetched all it runs on.
-  window.addEventListener('load', function () {
-    workers.register('sw.js').then(function (registration) {
-      if (registration.waiting) registration.waiting.postMessage('take-over');
-    }, function () {
-      // Without a worker (storage off, a private window) the page works as
-      // before, from the network.
-    });
-  });
-})();
+  const register = () =>
+    workers.register('sw.js').then(
+      (registration) => {
+        if (registration.waiting) registration.waiting.postMessage('take-over');
+      },
+      () => {
+        // Without a worker (storage off, a private window) the page works as
+        // before, from the network.
+      },
+    );
+  if (document.readyState === 'complete') register();
+  else window.addEventListener('load', register);
+}

@@ -305,7 +305,11 @@ forEachBrowser('the GLUT layer', (browserName) => {
     assert.equal(Number((await echo.data()).frames), before + 1);
     const counts = await echo.page.evaluate(() => {
       const seen = [];
-      window.addEventListener('viewerframe', (e) => seen.push(e.detail.count));
+      const html = document.documentElement;
+      new MutationObserver(() => seen.push(Number(html.dataset.frames))).observe(html, {
+        attributes: true,
+        attributeFilter: ['data-frames'],
+      });
       return new Promise((r) => setTimeout(() => r(seen), 300));
     });
     assert.deepEqual(counts, []);
@@ -326,9 +330,9 @@ forEachBrowser('the GLUT layer', (browserName) => {
     }
   });
 
-  // The page's on-screen buttons (web/page/buttons.js) enter through
-  // Module.viewerKey, viewerShift and viewerDrag: the callbacks and values
-  // must be those of the real keys and of a real drag.
+  // The page's on-screen buttons (web/page/buttons.js) enter through the
+  // session's key, shift and drag: the callbacks and values must be those of
+  // the real keys and of a real drag.
   test(`${browserName}: page: the on-screen keys, Shift toggle and drags give the callbacks real input gives`, async () => {
     const { page } = echo;
     const tap = async (name) => {
