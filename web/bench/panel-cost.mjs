@@ -58,7 +58,7 @@ async function siteWithoutPanel(site) {
     throw new Error('the panel could not be taken out of index.html');
   }
   await writeFile(join(dir, 'index.html'), stripped);
-  await rm(join(dir, 'panel.css'));
+  await rm(join(dir, 'panel.css'), { force: true }); // none where the styles are bundled into one sheet
   return dir;
 }
 

@@ -20,7 +20,7 @@ namespace {
 // Each number's index in the accessor's line: a matrix's name is the index
 // of its element 0, a number's its own.
 enum Number : int {
-#define STATE_MATRIX(group, format) group, group##_last = group + 15,
+#define STATE_MATRIX(group, format) group, group##_last = (group) + 15,
 #define STATE_NUMBER(name, group, element, heading, format) name,
 #include "state.def"
     NUMBERS
