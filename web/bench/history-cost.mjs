@@ -1,28 +1,34 @@
 // What the page's history costs and how long its links are, in headless
-// Chromium on the desktop profile (1280 x 900 CSS px, devicePixelRatio 1),
-// with real DevTools input. It measures and prints figures; it passes or
-// fails nothing.
+// Chromium on the browser tests' screen (VIEWPORT of
+// web/tests/support/browser.mjs, where the page shows the window at its own
+// size, as playing a script needs), with real DevTools input. It measures
+// and prints figures; it passes or fails nothing, but stops with an error
+// when the page does not do what it measures.
 //
 //   node web/bench/history-cost.mjs [--site DIR] [--runs N] [--seeds N] [--chromium PATH]
+//
+// (`--runs 1 --seeds 1`: the short form CI runs, `make bench-smoke`.)
 //
 // - the link's length for a typical session (3 trackball drags of 60
 //   motions, 20 key presses, a Shift-drag zoom), played live, and for the
 //   random scripts of the browser tests (web/tests/support/random.mjs,
 //   seeds 1..N of 40 steps);
 // - the time to rebuild a 10,000-input history: Redo after Undo on a page
-//   opened from its link, from the page's 'viewerstart' to the frame;
+//   opened from its link, from the click to the frame;
 // - a step of the History slider on a 1,000-input history: from the
 //   ArrowLeft keydown on the slider to the frame it brings;
 // - the first frame of a page opened from a 10,000-input link against a
 //   plain load (navigation start to the first frame), each in a fresh
 //   incognito context.
 // The long histories are the typical session's drags and keys repeated.
-import { readFileSync } from 'node:fs';
+// A frame's time is taken when <html data-frames> is set (a
+// MutationObserver's callback, once the page's own work on the frame, the
+// console and the panel among it, is done).
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import vm from 'node:vm';
 
-import { CHROMIUM, ViewerPage, launchBrowser } from '../tests/support/browser.mjs';
+import * as code from '../page/history-code.js';
+import { CHROMIUM, VIEWPORT, ViewerPage, launchBrowser } from '../tests/support/browser.mjs';
 import { randomScript } from '../tests/support/random.mjs';
 import { dragLines, line } from '../tests/support/script.mjs';
 import { serveSite } from '../tests/support/server.mjs';
@@ -32,18 +38,21 @@ import { benchOptions } from './options.mjs';
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)));
 const options = benchOptions('history-cost.mjs', { site: join(repo, 'build-web/site'), runs: 7, seeds: 20, chromium: CHROMIUM });
 
-const context = {};
-context.self = context;
-vm.runInNewContext(readFileSync(join(repo, 'web/page/history-code.js'), 'utf8'), context);
-const code = context.TVHistoryCode;
-
 const say = (text) => process.stdout.write(`${text}\n`);
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
-const VIEWPORT = { width: 1280, height: 900, deviceScaleFactor: 1 };
+
+// In the page: calls `onFrame(time)` at each frame the page reports (its
+// <html data-frames> set; a restart removes it) until it returns true.
+const FRAMES = `window.tvFrames = (onFrame) => {
+  const observer = new MutationObserver(() => {
+    if (document.documentElement.dataset.frames !== undefined && onFrame(performance.now())) observer.disconnect();
+  });
+  observer.observe(document, { subtree: true, attributes: true, attributeFilter: ['data-frames'] });
+};`;
 
 // The typical session: three drags of 60 motions (arcs of some 300 px), 20
 // key presses (arrows, object keys, m), a zoom of 30 motions.
@@ -83,8 +92,12 @@ const site = await serveSite(options.site);
 
 async function fresh(url) {
   const incognito = await browser.createBrowserContext();
-  const viewer = await ViewerPage.open(
-    { newPage: () => incognito.newPage(), browserName: 'chromium', watchPids: browser.watchPids }, url, VIEWPORT);
+  const newPage = async () => {
+    const page = await incognito.newPage();
+    await page.evaluateOnNewDocument(FRAMES);
+    return page;
+  };
+  const viewer = await ViewerPage.open({ newPage, browserName: 'chromium', watchPids: browser.watchPids }, url, VIEWPORT);
   const close = viewer.close.bind(viewer);
   viewer.close = async () => {
     await close();
@@ -133,17 +146,11 @@ try {
     const viewer = await fresh(`${site.url}#${longLink}`);
     const times = await viewer.page.evaluate(async () => {
       const timeStep = (button) => new Promise((done) => {
-        let started = 0;
-        const onStart = () => {
-          started = performance.now();
-        };
-        const onFrame = (e) => {
-          window.removeEventListener('viewerstart', onStart);
-          window.removeEventListener('viewerframe', onFrame);
-          done(e.detail.time - started);
-        };
-        window.addEventListener('viewerstart', onStart);
-        window.addEventListener('viewerframe', onFrame);
+        const started = performance.now();
+        window.tvFrames((time) => {
+          done(time - started);
+          return true;
+        });
         document.getElementById(button).click();
       });
       const undo = await timeStep('history-undo');
@@ -170,7 +177,10 @@ try {
         document.getElementById('history-slider').addEventListener('keydown', () => {
           pressed = performance.now();
         }, { capture: true, once: true });
-        window.addEventListener('viewerframe', (e) => done(e.detail.time - pressed), { once: true });
+        window.tvFrames((time) => {
+          done(time - pressed);
+          return true;
+        });
       });
     });
     await viewer.page.keyboard.press(run % 2 ? 'ArrowRight' : 'ArrowLeft');
@@ -189,9 +199,11 @@ try {
       const incognito = await browser.createBrowserContext();
       const page = await incognito.newPage();
       await page.setViewport(VIEWPORT);
+      await page.evaluateOnNewDocument(FRAMES);
       await page.evaluateOnNewDocument(() => {
-        addEventListener('viewerframe', (e) => {
-          if (window.tvFirstFrame === undefined) window.tvFirstFrame = e.detail.time;
+        window.tvFrames((time) => {
+          window.tvFirstFrame = time;
+          return true;
         });
       });
       await page.goto(url, { waitUntil: 'load' });

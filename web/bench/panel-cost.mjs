@@ -24,6 +24,8 @@
 // event, bracketed by a wrapper of dispatchEvent put in place before the
 // page's scripts run (on the page with the panel, the panel's handler is
 // nearly all of it).
+//
+// (`--runs 1 --moves 10`: the short form CI runs, `make bench-smoke`.)
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -113,6 +115,7 @@ function probe() {
 function lastListener() {
   const cost = window.__cost;
   new MutationObserver(() => {
+    if (document.documentElement.dataset.frames === undefined) return;
     const frame = performance.now();
     const waiter = cost.waiter;
     const move = cost.lastMove;
