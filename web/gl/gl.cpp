@@ -111,6 +111,9 @@ void send_viewport()
 // primitive begins): the viewport is set again at the new scale.
 void refresh_scale()
 {
+    if (tvgl_discarding() != 0) {
+        return;  // nothing reaches WebGL: its viewport stays as last sent
+    }
     State& s = state();
     float scale[2] = {1.0f, 1.0f};
     tvgl_pixel_scale(scale);
@@ -311,9 +314,13 @@ extern "C" {
 
 void glBegin(GLenum mode)
 {
-    refresh_scale();
     State& s = state();
     s.modelview.settle();  // as drawing does in GL
+    if (tvgl_discarding() != 0) {
+        s.in_primitive = false;  // nothing is drawn: its vertices need no work
+        return;
+    }
+    refresh_scale();
     multiply(s.projection.top(), s.modelview.top(), s.mvp);
     s.primitive = mode;
     s.in_primitive = true;
@@ -343,9 +350,6 @@ void glEnd(void)
     }
     s.in_primitive = false;
     s.triangles.clear();
-    if (tvgl_discarding() != 0) {
-        return;  // nothing is drawn: no triangles to make
-    }
     assemble();
     if (!s.triangles.empty()) {
         tvgl_submit(s.triangles.data(), static_cast<int>(s.triangles.size()) / FLOATS_PER_VERTEX);
@@ -428,6 +432,16 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     s.viewport_set = true;
     tvgl_pixel_scale(s.scale);
     send_viewport();
+}
+
+// The program's memory was set back to a checkpoint (web/page/session.js):
+// the viewport WebGL holds may be another's, so the next frame drawn sends
+// it again.
+void tvgl_restored(void)
+{
+    State& s = state();
+    s.scale[0] = 0.0f;
+    s.scale[1] = 0.0f;
 }
 
 void glFlush(void)

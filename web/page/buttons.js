@@ -100,12 +100,13 @@ export function init(session, root) {
     if (e.target.closest('button')) e.preventDefault();
   });
 
-  // The buttons rest while no viewer runs; a new run (Start again, a step
-  // through the history) starts without Shift.
+  // The buttons rest while no viewer runs; a new run (Start again) or a
+  // step through the history starts without Shift.
   const rest = (ended) => {
     for (const b of all) b.disabled = ended;
     shift.setAttribute('aria-pressed', 'false');
   };
   session.addEventListener('ended', () => rest(true));
   session.addEventListener('started', () => rest(false));
+  session.addEventListener('rewound', () => rest(false));
 }

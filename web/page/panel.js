@@ -10,6 +10,8 @@
 // operation: which frame it works in and on which side of the product.
 // Nothing here draws, polls or sets a timer: an idle viewer costs nothing.
 
+import { inputOf } from './session.js';
+
 const SHIFT = 1;
 const CTRL = 2;
 const ALT = 4;
@@ -184,26 +186,31 @@ export function init(session, root) {
 
   // The live region is written once per key or button press the viewer
   // acts on; drag motions do not come here. Of a history's inputs (a
-  // program started on one), only the last that names an operation is
-  // written, once the history is through.
-  let replayed = null;
+  // program started or set back on one), only the last that names an
+  // operation is written, once the history is through.
   session.addEventListener('input', (e) => {
     const described = describe(e.detail);
-    if (!described) return;
-    if (e.detail.replayed) replayed = described;
-    else showOperation(described);
+    if (described) showOperation(described);
   });
 
   // A program started afresh has done nothing yet; one started on a history
-  // names that history's last operation as it delivers it.
+  // names that history's last operation.
   const none = operation.textContent;
-  session.addEventListener('started', () => {
+  const restart = () => {
     operation.textContent = none;
-    replayed = null;
     numbers.restart();
-  });
-  session.addEventListener('replayed', () => {
-    if (replayed) showOperation(replayed);
-    replayed = null;
+  };
+  session.addEventListener('started', restart);
+  session.addEventListener('rewound', restart);
+  session.addEventListener('replayed', (e) => {
+    const events = e.detail.history;
+    for (let i = events.length - 1; i >= 0; i--) {
+      const input = inputOf(events[i]);
+      const described = input && describe(input);
+      if (described) {
+        showOperation(described);
+        return;
+      }
+    }
   });
 }
