@@ -36,6 +36,18 @@ int tvgl_discarding();             // nonzero: a frame drawn for its effect on t
 }
 
 namespace {
+// Whether the frame being drawn is for its effect alone (tvgl_discard(), set
+// by the GLUT layer around such a frame), or else what webgl.js says; asked
+// once a frame rather than at every primitive.
+int discard_flag = -1;  // -1: not set, ask webgl.js
+
+bool discarding()
+{
+    return discard_flag < 0 ? tvgl_discarding() != 0 : discard_flag != 0;
+}
+}  // namespace
+
+namespace {
 
 // A vertex as WebGL gets it: clip coordinates x y z w, then red green blue.
 constexpr int FLOATS_PER_VERTEX = 7;
@@ -111,7 +123,7 @@ void send_viewport()
 // primitive begins): the viewport is set again at the new scale.
 void refresh_scale()
 {
-    if (tvgl_discarding() != 0) {
+    if (discarding()) {
         return;  // nothing reaches WebGL: its viewport stays as last sent
     }
     State& s = state();
@@ -316,7 +328,7 @@ void glBegin(GLenum mode)
 {
     State& s = state();
     s.modelview.settle();  // as drawing does in GL
-    if (tvgl_discarding() != 0) {
+    if (discarding()) {
         s.in_primitive = false;  // nothing is drawn: its vertices need no work
         return;
     }
@@ -442,6 +454,13 @@ void tvgl_restored(void)
     State& s = state();
     s.scale[0] = 0.0f;
     s.scale[1] = 0.0f;
+}
+
+// Frames from now on are drawn for their effect on the program alone (1),
+// drawn (0), or as webgl.js says (-1).
+void tvgl_discard(int on)
+{
+    discard_flag = on;
 }
 
 void glFlush(void)

@@ -748,9 +748,11 @@ var LibraryViewerGlut = {
     // no WebGL work and no frame counted.
     frame: function (real) {
       var gl = TVGL.gl;
+      var discard = Module['_tvgl_discard'];
       if (!real) {
         TVGL.gl = null;
         TVGlut.quiet = true;
+        if (discard) discard(1);
       }
       TVGlut.redisplay = true;
       try {
@@ -758,6 +760,7 @@ var LibraryViewerGlut = {
       } finally {
         TVGL.gl = gl;
         TVGlut.quiet = false;
+        if (discard && !real) discard(-1);
       }
     },
 

@@ -9,7 +9,8 @@
 // (glut.js's saved()). Of the memory only the part in use is kept, up to
 // the allocator's break (every byte above it is zero in any program), and
 // of that only the blocks that differ from the base: the memory at the
-// first checkpoint, right after the start-up.
+// first checkpoint, right after the start-up. A checkpoint is first a plain
+// copy of the memory in use, told against the base when the page is idle.
 
 // Bytes a block: the unit in which a checkpoint's memory is told apart from
 // the base's.
@@ -29,7 +30,8 @@ export class Checkpoints {
     this.used = used;
     this.base = null; // Uint8Array: the memory in use at the first checkpoint
     this.base32 = null;
-    this.points = []; // rising `at`: {at, used, blocks, data, saved}
+    this.points = []; // rising `at`: {at, used, raw or blocks and data, saved}
+    this.compacting = false;
   }
 
   // The used length, whole blocks, within the memory.
@@ -48,27 +50,56 @@ export class Checkpoints {
       this.points = [{ at: 0, used, blocks: new Int32Array(0), data: new Uint8Array(0), saved }];
       return;
     }
-    const heap32 = new Int32Array(heap.buffer, 0, used >> 2);
-    const base32 = this.base32;
-    const baseWords = base32.length;
-    const differing = [];
-    for (let block = 0, word = 0; word < heap32.length; block++, word += WORDS) {
-      const end = word + WORDS;
-      let i = word;
-      if (end <= baseWords) {
-        while (i < end && heap32[i] === base32[i]) i++;
-      } else {
-        while (i < end && heap32[i] === (i < baseWords ? base32[i] : 0)) i++;
-      }
-      if (i < end) differing.push(block);
-    }
-    const data = new Uint8Array(differing.length * BLOCK);
-    differing.forEach((block, k) => data.set(heap.subarray(block * BLOCK, block * BLOCK + BLOCK), k * BLOCK));
-    const point = { at, used, blocks: Int32Array.from(differing), data, saved };
+    // A copy now (a memcpy); told against the base later, when the page
+    // is idle, so that a long replay is not held up by it.
+    const point = { at, used, raw: heap.slice(0, used), blocks: null, data: null, saved };
     const points = this.points;
     let k = points.length;
     while (k > 0 && points[k - 1].at >= at) k--;
     points.splice(k, points[k] && points[k].at === at ? 1 : 0, point);
+    this.scheduleCompact();
+  }
+
+  scheduleCompact() {
+    if (this.compacting) return;
+    this.compacting = true;
+    const idle = typeof requestIdleCallback === 'function'
+      ? (work) => requestIdleCallback(work, { timeout: 1000 })
+      : (work) => setTimeout(() => work(null), 0);
+    const work = (deadline) => {
+      for (const point of this.points) {
+        if (!point.raw) continue;
+        this.compact(point);
+        if (!deadline || deadline.timeRemaining() < 2) break;
+      }
+      if (this.points.some((p) => p.raw)) idle(work);
+      else this.compacting = false;
+    };
+    idle(work);
+  }
+
+  // The blocks of a copy that differ from the base's, kept in its place.
+  compact(point) {
+    const raw = point.raw;
+    const words = new Int32Array(raw.buffer, 0, raw.length >> 2);
+    const base32 = this.base32;
+    const baseWords = base32.length;
+    const differing = [];
+    for (let block = 0, word = 0; word < words.length; block++, word += WORDS) {
+      const end = word + WORDS;
+      let i = word;
+      if (end <= baseWords) {
+        while (i < end && words[i] === base32[i]) i++;
+      } else {
+        while (i < end && words[i] === (i < baseWords ? base32[i] : 0)) i++;
+      }
+      if (i < end) differing.push(block);
+    }
+    const data = new Uint8Array(differing.length * BLOCK);
+    differing.forEach((block, k) => data.set(raw.subarray(block * BLOCK, block * BLOCK + BLOCK), k * BLOCK));
+    point.blocks = Int32Array.from(differing);
+    point.data = data;
+    point.raw = null;
   }
 
   has(at) {
@@ -84,6 +115,11 @@ export class Checkpoints {
     const point = points[k];
     const heap = this.memory();
     const now = this.extent();
+    if (point.raw) {
+      heap.set(point.raw, 0);
+      if (now > point.raw.length) heap.fill(0, point.raw.length, now);
+      return point;
+    }
     heap.set(this.base, 0);
     if (now > this.base.length) heap.fill(0, this.base.length, now);
     const { blocks, data } = point;
@@ -105,7 +141,7 @@ export class Checkpoints {
   // The bytes held: the base and every checkpoint's blocks.
   bytes() {
     let total = this.base ? this.base.length : 0;
-    for (const p of this.points) total += p.data.length + p.blocks.length * 4;
+    for (const p of this.points) total += p.raw ? p.raw.length : p.data.length + p.blocks.length * 4;
     return total;
   }
 }

@@ -111,6 +111,8 @@ export class Session extends EventTarget {
   #text = '';
   #ends = [0];
   #complete = -1; // events whose output #text already holds in full (-1: not the start-up's)
+  #pending = new Uint8Array(65536); // a replay's output, bytes not yet in #text
+  #pendingLength = 0;
   #checkpoints = null;
 
   // `createViewer`: the emscripten module's factory; `canvas`: the
@@ -175,6 +177,26 @@ export class Session extends EventTarget {
     return this.#checkpoints ? this.#checkpoints.bytes() : 0;
   }
 
+  // Bytes a replay printed, kept as bytes until it is through: one text
+  // made of them then rather than one a write.
+  #hold(bytes) {
+    let pending = this.#pending;
+    const length = this.#pendingLength + bytes.length;
+    if (length > pending.length) {
+      const grown = new Uint8Array(Math.max(length, pending.length * 2));
+      grown.set(pending.subarray(0, this.#pendingLength));
+      this.#pending = pending = grown;
+    }
+    pending.set(bytes, this.#pendingLength);
+    this.#pendingLength = length;
+  }
+
+  #flush() {
+    if (!this.#pendingLength) return;
+    this.#text += latin1(this.#pending.subarray(0, this.#pendingLength));
+    this.#pendingLength = 0;
+  }
+
   #truncate(count) {
     this.#trail.length = count;
     this.#text = this.#text.slice(0, this.#ends[count]);
@@ -206,6 +228,7 @@ export class Session extends EventTarget {
     port.controls.rewind(events, marksBetween(0, n, this.#checkpoints));
     port.replaying = false;
     this.#complete = this.#position;
+    this.#flush();
     this.#starting = false;
     const text = this.#text.slice(kept, this.#ends[this.#position]);
     if (text) this.#emit('output', { text, whole: false });
@@ -259,6 +282,7 @@ export class Session extends EventTarget {
     this.#text = '';
     this.#ends = [0];
     this.#complete = -1;
+    this.#pendingLength = 0;
     this.#checkpoints = null;
     const port = this.#newPort(history);
     this.#port = port;
@@ -330,7 +354,7 @@ export class Session extends EventTarget {
       // An event of a history about to be delivered.
       step() {
         const at = ++session.#position;
-        if (session.#ends.length <= at) session.#ends.push(session.#text.length);
+        if (session.#ends.length <= at) session.#ends.push(session.#text.length + session.#pendingLength);
       },
       record(event) {
         if (port.stale) return;
@@ -358,15 +382,21 @@ export class Session extends EventTarget {
         }
         const at = session.#position;
         if (at <= session.#complete) return; // output the session holds already
+        if (port.replaying) {
+          session.#hold(bytes);
+          session.#ends[at] = session.#text.length + session.#pendingLength;
+          return;
+        }
         const text = latin1(bytes);
         session.#text += text;
         session.#ends[at] = session.#text.length;
-        if (!port.replaying) session.#emit('output', { text, whole: false });
+        session.#emit('output', { text, whole: false });
       },
       // The program is through its start-up and its history.
       ready() {
         if (port.stale) return;
         session.#complete = session.#position;
+        session.#flush();
         if (port.replaying) {
           port.replaying = false;
           session.#emit('output', { text: session.#text, whole: true });
