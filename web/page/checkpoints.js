@@ -25,9 +25,10 @@ const WORDS = BLOCK / 4;
 export class Checkpoints {
   // `memory()`: the program's memory as a Uint8Array; `used()`: the bytes
   // of it in use from its start.
-  constructor(memory, used) {
+  constructor(memory, used, onCompacted = () => {}) {
     this.memory = memory;
     this.used = used;
+    this.onCompacted = onCompacted; // called when every checkpoint is told against the base
     this.base = null; // Uint8Array: the memory in use at the first checkpoint
     this.base32 = null;
     this.points = []; // rising `at`: {at, used, raw or blocks and data, saved}
@@ -72,8 +73,12 @@ export class Checkpoints {
         this.compact(point);
         if (!deadline || deadline.timeRemaining() < 2) break;
       }
-      if (this.points.some((p) => p.raw)) idle(work);
-      else this.compacting = false;
+      if (this.points.some((p) => p.raw)) {
+        idle(work);
+      } else {
+        this.compacting = false;
+        this.onCompacted(this.bytes());
+      }
     };
     idle(work);
   }

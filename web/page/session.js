@@ -38,7 +38,8 @@
 // The GLUT layer reaches the page only through the port each program is
 // given (its Module's `session`). The reports that scripts outside the page
 // read are set here alone: <html>'s data-ready, data-frames,
-// data-exit-status and data-error.
+// data-exit-status, data-error and data-checkpoint-bytes (what the
+// history's checkpoints hold, for the bench).
 
 import { Checkpoints, SPACING } from './checkpoints.js';
 
@@ -170,11 +171,6 @@ export class Session extends EventTarget {
       return;
     }
     this.start(history, 'history');
-  }
-
-  // The bytes the checkpoints hold, for the bench.
-  checkpointBytes() {
-    return this.#checkpoints ? this.#checkpoints.bytes() : 0;
   }
 
   // Bytes a replay printed, kept as bytes until it is through: one text
@@ -339,8 +335,13 @@ export class Session extends EventTarget {
         if (port.stale) return;
         const p = program();
         if (count === 0) {
+          // The bytes they hold, for the bench, once each is told against
+          // the base.
+          const report = (bytes) => {
+            if (!port.stale) document.documentElement.dataset.checkpointBytes = String(bytes);
+          };
           session.#checkpoints = typeof p._sbrk === 'function'
-            ? new Checkpoints(() => p.HEAPU8, () => p._sbrk(0)) : null;
+            ? new Checkpoints(() => p.HEAPU8, () => p._sbrk(0), report) : null;
         }
         session.#checkpoints?.take(count, port.controls.saved());
       },
