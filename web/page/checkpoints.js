@@ -17,8 +17,17 @@
 export const BLOCK = 256;
 
 // Events between two checkpoints. A step replays at most this many events
-// after the checkpoint it restores.
+// after the checkpoint it restores. Measured in Chromium on a loaded
+// 15-core machine (docs/performance.md): a replayed event costs some 2 us
+// (a trackball motion, a frame's matrices), a checkpoint some 0.1 to 0.3
+// ms to copy and as much again, when idle, to tell against the base, and
+// holds a few kB then; 500 events keep a step's replay near 1 ms.
 export const SPACING = 500;
+
+// The spacing of the checkpoints a link's history takes before its first
+// frame: fewer copies on the way to it; the steps that follow take the
+// ones between as they replay past them.
+export const LOAD_SPACING = 4 * SPACING;
 
 const WORDS = BLOCK / 4;
 

@@ -41,7 +41,7 @@
 // data-exit-status, data-error and data-checkpoint-bytes (what the
 // history's checkpoints hold, for the bench).
 
-import { Checkpoints, SPACING } from './checkpoints.js';
+import { Checkpoints, LOAD_SPACING, SPACING } from './checkpoints.js';
 
 const WASM = 'transform-viewer.wasm';
 
@@ -86,10 +86,10 @@ function sameEvent(a, b) {
 }
 
 // The counts of events below `length`, above `from`, at which a replay
-// takes a checkpoint that `held` does not have yet.
-function marksBetween(from, length, held) {
+// takes a checkpoint that `held` does not have yet, every `spacing` events.
+function marksBetween(from, length, held, spacing = SPACING) {
   const marks = [];
-  for (let at = (Math.floor(from / SPACING) + 1) * SPACING; at < length; at += SPACING) {
+  for (let at = (Math.floor(from / spacing) + 1) * spacing; at < length; at += spacing) {
     if (!held || !held.has(at)) marks.push(at);
   }
   return marks;
@@ -319,7 +319,7 @@ export class Session extends EventTarget {
     const program = () => session.program;
     const port = {
       history,
-      marks: history ? marksBetween(0, history.length, null) : [],
+      marks: history ? marksBetween(0, history.length, null, LOAD_SPACING) : [],
       replaying: !!(history && history.length), // output is held until the history is through
       stack: 0, // the stack pointer between callbacks (glut.js sets it)
       stale: false,
