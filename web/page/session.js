@@ -266,6 +266,7 @@ export class Session extends EventTarget {
     delete data.exitStatus;
     delete data.ready;
     delete data.frames;
+    delete data.checkpointBytes;
     if (hadFocus) fresh.focus({ preventScroll: true });
   }
 
