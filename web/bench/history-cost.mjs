@@ -237,8 +237,8 @@ try {
   await client.detach();
   await plainPage.close();
   say(`the page's JavaScript heap on a plain load: ${(plainHeap / 1048576).toFixed(2)} MiB`);
-  say('| inputs | events | slider step, median | p95 | checkpoints | their bytes | page heap |');
-  say('|---|---|---|---|---|---|---|');
+  say('| inputs | events | slider step, median | p95 | checkpoints\' bytes | page heap |');
+  say('|---|---|---|---|---|---|');
   const rows = [];
   for (const n of [1000, 5000, 10000, 20000]) {
     const events = longHistory(typicalEvents, n);
@@ -250,7 +250,7 @@ try {
     await page.close();
     rows.push({ n, steps: median(steps), p95: p95(steps), ...memory });
     say(`| ${inputs(events)} | ${events.length} | ${median(steps).toFixed(1)} ms | ${p95(steps).toFixed(1)} ms | ` +
-      `${Math.floor(events.length / 500) + 1} | ${(memory.checkpoints / 1048576).toFixed(2)} MiB | ` +
+      `${(memory.checkpoints / 1048576).toFixed(2)} MiB | ` +
       `${(memory.heap / 1048576).toFixed(2)} MiB |`);
   }
   const spread = Math.max(...rows.map((r) => r.steps)) / Math.min(...rows.map((r) => r.steps));
