@@ -107,7 +107,14 @@ class History {
     // buttons follow at once, the address after the frame (once for a run
     // of steps).
     this.update();
-    if (!this.pending) this.pending = setTimeout(() => this.commit(), 0);
+    // (An input meanwhile that is not through yet, a drag, writes it when
+    // it is.)
+    if (!this.pending) {
+      this.pending = setTimeout(() => {
+        this.pending = 0;
+        if (this.grouper.idle()) this.commit();
+      }, 0);
+    }
   }
 
   // The history the page starts with: the link's, or none. The decoder runs
