@@ -13,8 +13,9 @@ BUILD_DIR ?= build
 
 # What `make test` runs, in this order, after building the desktop program:
 # the CTest suite, the style checks, the Debian package, the web build's
-# GLUT layer and WebAssembly bits, then the page against the desktop program.
-TEST_STEPS := ctest lint package-test test-web-glut test-web-gl test-web
+# GLUT layer and WebAssembly bits, the page against the desktop program,
+# then every benchmark once in its short form (that each still runs).
+TEST_STEPS := ctest lint package-test test-web-glut test-web-gl test-web bench-smoke
 
 # Every build tree that a target makes; mk/*.mk add theirs. `make clean`
 # removes them all.

@@ -2,6 +2,7 @@
 # `make web`.
 
 BENCH_WEB_ARGS ?=
+BENCH_WEB_OUT ?= $(WEB_BUILD_DIR)/bench-results
 BENCH_WEB_PANEL_ARGS ?=
 BENCH_WEB_HISTORY_ARGS ?=
 
@@ -12,8 +13,8 @@ bench-web: web web-node-modules
 	scripts/setup.sh bench-web
 	cmake --build $(WEB_BUILD_DIR) -j $(JOBS) --target bench-empty-page
 	timeout 1800 node web/bench/bench.mjs --viewer $(WEB_BUILD_DIR)/site \
-		--empty $(WEB_BUILD_DIR)/bench-empty --out $(WEB_BUILD_DIR)/bench-results $(BENCH_WEB_ARGS)
-	timeout 1800 node web/bench/history-cost.mjs --site $(WEB_BUILD_DIR)/site $(BENCH_WEB_HISTORY_ARGS)
+		--empty $(WEB_BUILD_DIR)/bench-empty --out $(BENCH_WEB_OUT) $(BENCH_WEB_ARGS)
+	$(MAKE) --no-print-directory bench-web-history
 
 ## bench-web-history: link lengths; the history's steps, link load, step cost and memory against its length (BENCH_WEB_HISTORY_ARGS="--runs 9")
 bench-web-history: web web-node-modules

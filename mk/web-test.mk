@@ -21,9 +21,15 @@ $(WEB_NODE_MODULES): web/package.json web/package-lock.json
 	cd web && timeout 600 npm ci --no-audit --no-fund
 	touch $@
 
-## web-node-modules: web/node_modules from web/package-lock.json
-web-node-modules: setup-web-test
+## web-tools: node, npm and web/node_modules (ESLint, esbuild and the tests' driver), without the browsers
+web-tools:
+	scripts/setup.sh web-tools
+	command -v npm >/dev/null || scripts/setup.sh web-test-npm
 	$(MAKE) --no-print-directory $(WEB_NODE_MODULES)
+
+## web-node-modules: web/node_modules from web/package-lock.json, and the browsers the tests drive
+web-node-modules: setup-web-test
+	$(MAKE) --no-print-directory web-tools
 
 # The fixed set of random scripts (web/tests/random.test.mjs) runs here
 # without its prefix search, which replays a failing script many times; a

@@ -7,9 +7,10 @@ BUILD_TREES += $(WEB_BUILD_DIR)
 
 .PHONY: web web-configure web-run test-web-gl test-web-glut
 
-## web-configure: configure the web build tree (build-web/), installing emscripten if missing
+## web-configure: configure the web build tree (build-web/), installing emscripten and web/node_modules if missing
 web-configure:
 	scripts/setup.sh web
+	$(MAKE) --no-print-directory web-tools
 	cmake --preset web -B $(WEB_BUILD_DIR) -DTRANSFORM_VIEWER_WERROR=$(WERROR) \
 		-DTRANSFORM_VIEWER_NATIVE_BUILD_DIR=$(CURDIR)/$(BUILD_DIR) >/dev/null
 

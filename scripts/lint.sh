@@ -2,7 +2,9 @@
 # Style and static checks over every C++ file of src/, tools/, tests/, bench/,
 # fuzz/ and web/ that git tracks or would add: clang-format in check mode with
 # the repository's .clang-format, then clang-tidy with its .clang-tidy, each
-# translation unit with the flags of its build.
+# translation unit with the flags of its build; then ESLint over the
+# JavaScript of web/ with web/eslint.config.js, from web/node_modules
+# (`make web-tools` installs it; `make lint` does that first).
 #
 #   scripts/lint.sh BUILD_DIR   (BUILD_DIR holds compile_commands.json)
 #
@@ -103,6 +105,19 @@ if [ -f "$logs/failed" ]; then
     done < <(sort "$logs/failed")
     echo "lint: clang-tidy findings in $(wc -l <"$logs/failed") files" >&2
     status=1
+fi
+
+# Any finding fails, warnings too.
+eslint=web/node_modules/.bin/eslint
+if [ ! -x "$eslint" ]; then
+    echo "lint: $eslint is missing: run make web-tools (npm ci in web/)" >&2
+    status=1
+else
+    echo "lint: eslint over web/ ($("$eslint" --version))"
+    if ! (cd web && node_modules/.bin/eslint --max-warnings 0 .); then
+        echo "lint: eslint findings above" >&2
+        status=1
+    fi
 fi
 
 if [ "$status" -eq 0 ]; then

@@ -15,9 +15,10 @@
 // stored state), after one discarded warm-up run of each page that starts
 // the browser's GPU process and fills the OS file cache.
 //
-// Both pages report each frame the same way (data-frames and a
-// 'viewerframe' event carrying performance.now() taken right after the
-// swap), so one probe, installed before any page script runs, times both.
+// Both pages report each frame the same way, by counting it in <html
+// data-frames> right after the swap, so one probe, installed before any page
+// script runs, times both: a MutationObserver on that attribute, whose
+// callback runs once the task that drew the frame is through.
 //
 // Each run then loads its page a second time in the same context: the
 // viewer's page from its service worker's cache (the worker its first load
@@ -133,8 +134,11 @@ function siteFiles(root) {
 
 // Raw and `gzip -9` bytes of every file, each compressed on its own as a
 // server would send it: the PNG icons (for installing the page; compressed
-// already, and not loaded with the page) apart from the rest.
+// already, and not loaded with the page) and the source maps (served beside
+// the files they map, fetched by a browser's developer tools alone) apart
+// from the rest.
 const ICON = /\.png$/;
+const MAP = /\.map$/;
 function siteSize(root) {
   const files = siteFiles(root).map((path) => ({
     path: path.slice(root.length + 1),
@@ -145,10 +149,15 @@ function siteSize(root) {
     raw: list.reduce((sum, f) => sum + f.raw, 0),
     gzip: list.reduce((sum, f) => sum + f.gzip, 0),
   });
+  const group = (pattern) => {
+    const list = files.filter((f) => pattern.test(f.path));
+    return { count: list.length, ...total(list) };
+  };
   return {
     files,
-    ...total(files.filter((f) => !ICON.test(f.path))),
-    icons: { count: files.filter((f) => ICON.test(f.path)).length, ...total(files.filter((f) => ICON.test(f.path))) },
+    ...total(files.filter((f) => !ICON.test(f.path) && !MAP.test(f.path))),
+    icons: group(ICON),
+    maps: group(MAP),
   };
 }
 
@@ -161,14 +170,21 @@ function probe() {
   const frames = [];
   let lastMove = null;
   let waiter = null;
-  window.addEventListener('viewerframe', (event) => {
-    frames.push(event.detail.time);
+  // The document, not its <html>, which may not be there yet.
+  // Each frame counted since the last callback gets its time (a restart,
+  // which the bench does not make, would count from 0 again).
+  let counted = 0;
+  new MutationObserver(() => {
+    const time = performance.now();
+    const count = Number(document.documentElement.dataset.frames || 0);
+    for (; counted < count; counted += 1) frames.push(time);
+    counted = count;
     if (waiter && frames.length > waiter.after) {
       const done = waiter.done;
       waiter = null;
       done(frames[frames.length - 1]);
     }
-  });
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-frames'] });
   // event.timeStamp of an input event is when the browser made the event,
   // i.e. when it took the protocol's dispatch command. Pointer events, since
   // a page that cancels pointerdown gets no compatibility mouse events.
@@ -335,7 +351,7 @@ async function measureRun(browser, url, options, profile, worker) {
     await settle(page, 300, 3000);
     peakHeap = Math.max(peakHeap, await heapUsed(page));
     const wasmMemory = await page.evaluate(() =>
-      (typeof HEAP8 !== 'undefined' && HEAP8 ? HEAP8.length : null));
+      (globalThis.HEAP8 ? globalThis.HEAP8.length : null));
     await session.detach();
     return { loadToFirstFrame, ...milestones, idleFrames, latencies, missed, busyPerFrame, scriptPerFrame, peakHeap, wasmMemory,
       ...await secondLoad(page, problems, worker), problems };
@@ -416,9 +432,9 @@ function rows(results, sizes, options, profile) {
   const f1 = fixed(1);
   const f2 = fixed(2);
   const f0 = fixed(0);
-  const kb = (bytes) => (bytes / 1000).toFixed(1);
+  const kb = (bytes) => (bytes / 1024).toFixed(1);
   const firstRatio = median(first.viewer) / median(first.empty);
-  const sizeGoal = 60000; // bytes
+  const sizeGoal = 60 * 1024; // bytes
   const loadRow = profile.loadGoal
     ? ['load to first frame (ms)', spread(first.viewer, f1), spread(first.empty, f1), f2(firstRatio),
       verdict(median(first.viewer) <= profile.loadGoal, `<= ${profile.loadGoal} ms`)]
@@ -433,12 +449,16 @@ function rows(results, sizes, options, profile) {
     ['second load to first frame (ms): viewer from its worker\'s cache, empty from the network',
       spread(second.viewer, f1), spread(second.empty, f1), f2(median(second.viewer) / median(second.empty)), ''],
     ['  second load / first load, each run', spread(again.viewer, f2), spread(again.empty, f2), '-', ''],
-    ['site size without the PNG icons, raw (KB)', kb(sizes.viewer.raw), kb(sizes.empty.raw),
+    ['site size without the PNG icons and source maps, raw (KiB)', kb(sizes.viewer.raw), kb(sizes.empty.raw),
       f2(sizes.viewer.raw / sizes.empty.raw), ''],
-    ['site size without the PNG icons, gzip -9 (KB)', kb(sizes.viewer.gzip), kb(sizes.empty.gzip),
-      f2(sizes.viewer.gzip / sizes.empty.gzip), verdict(sizes.viewer.gzip <= sizeGoal, '<= 60 KB')],
-    ['PNG icons, raw / gzip -9 (KB)', ...['viewer', 'empty'].map((name) => (sizes[name].icons.count
-      ? `${sizes[name].icons.count}: ${kb(sizes[name].icons.raw)} / ${kb(sizes[name].icons.gzip)}` : 'none')), '-', ''],
+    ['site size without the PNG icons and source maps, gzip -9 (KiB)', kb(sizes.viewer.gzip), kb(sizes.empty.gzip),
+      f2(sizes.viewer.gzip / sizes.empty.gzip), verdict(sizes.viewer.gzip <= sizeGoal, '<= 60 KiB')],
+    ['site size with the PNG icons, without source maps, gzip -9 (KiB)',
+      ...['viewer', 'empty'].map((name) => kb(sizes[name].gzip + sizes[name].icons.gzip)),
+      f2((sizes.viewer.gzip + sizes.viewer.icons.gzip) / (sizes.empty.gzip + sizes.empty.icons.gzip)), ''],
+    ...[['PNG icons', 'icons'], ['source maps (for developer tools only)', 'maps']].map(([label, key]) => [
+      `${label}, raw / gzip -9 (KiB)`, ...['viewer', 'empty'].map((name) => (sizes[name][key].count
+        ? `${sizes[name][key].count}: ${kb(sizes[name][key].raw)} / ${kb(sizes[name][key].gzip)}` : 'none')), '-', '']),
   ];
   if (profile.loadOnly) {
     out.push(['peak JS heap used (KiB)', spread(heap.viewer, f0), spread(heap.empty, f0),

@@ -4,8 +4,8 @@
  * pointer motion with a button held. It draws nothing else.
  *
  * After each swap it reports the frame the way the viewer's page does
- * (data-frames, data-ready and a 'viewerframe' event carrying
- * performance.now()), so the benchmark times both pages with one probe. */
+ * (<html data-frames> and data-ready), so the benchmark times both pages
+ * with one probe. */
 #include <GL/glut.h>
 #include <emscripten.h>
 
@@ -20,7 +20,6 @@ static void display(void)
         var count = Number(root.dataset.frames || 0) + 1;
         root.dataset.frames = String(count);
         root.dataset.ready = '1';
-        window.dispatchEvent(new CustomEvent('viewerframe', {detail: {count: count, time: performance.now()}}));
     });
     /* clang-format on */
 }

@@ -5,6 +5,8 @@
 //
 //   node web/bench/history-cost.mjs [--site DIR] [--runs N] [--seeds N] [--chromium PATH] [--data FILE]
 //
+// (`--runs 1 --seeds 1`: the short form CI runs, `make bench-smoke`.)
+//
 // - the link's length for a typical session (3 trackball drags of 60
 //   motions, 20 key presses, a Shift-drag zoom), played live, and for the
 //   random scripts of the browser tests (web/tests/support/random.mjs,

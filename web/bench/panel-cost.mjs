@@ -19,9 +19,13 @@
 // one every 20 ms without waiting for frames (so the driver adds as little
 // of its own work to the page as it can), after which it reads Chromium's
 // main-thread counters (Performance.getMetrics) and divides by the frames
-// drawn. On the page with the panel it also times the panel's own frame
-// handler: a 'viewerframe' listener added before the page's scripts and one
-// added after them bracket it.
+// drawn. A frame is seen when <html data-frames> is set (a MutationObserver's
+// callback, once the page's own work on the frame is done). On the page with
+// the panel it also times the panel's own frame handler, where the page
+// sends a 'viewerframe' event: a listener added before the page's scripts
+// and one added after them bracket it.
+//
+// (`--runs 1 --moves 10`: the short form CI runs, `make bench-smoke`.)
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -94,22 +98,25 @@ function probe() {
 }
 
 // Added after the page's scripts: the frame's last listener. For a run
-// waiting on a motion, the first frame swapped after it posts a task, which
+// waiting on a motion, the first frame shown after it posts a task, which
 // runs once the frame's rendering work on the main thread is over.
 function lastListener() {
   const cost = window.__cost;
-  window.addEventListener('viewerframe', (event) => {
+  window.addEventListener('viewerframe', () => {
     cost.panel.push(performance.now() - cost.start);
+  });
+  new MutationObserver(() => {
+    if (document.documentElement.dataset.frames === undefined) return;
     const waiter = cost.waiter;
     const move = cost.lastMove;
-    const swap = event.detail.time;
+    const swap = performance.now();
     // A frame for a motion before the one waited for does not count.
     if (!waiter || move === null || move < waiter.since || swap < move) return;
     cost.waiter = null;
     const channel = new MessageChannel();
     channel.port1.onmessage = () => waiter.done({ move, swap, rendered: performance.now() });
     channel.port2.postMessage(null);
-  });
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-frames'] });
   // Waits for the next motion's frame: cost.pending resolves with its times,
   // or null after `timeout` ms.
   cost.arm = (timeout) => {

@@ -136,9 +136,12 @@ var LibraryViewerGlut = {
     // tells the page what it delivered (the port's input(): the callback's
     // name, its key or button and state, and the modifiers; `replayed` when
     // it comes from a history, whose end the port's replayed() tells).
-    input: function (fn, modifiers, delivered, event) {
+    // `repeat`: a key press the browser's auto-repeat made, flagged so in
+    // the event recorded.
+    input: function (fn, modifiers, delivered, event, repeat) {
       if (!fn || !TVGlut.running) return;
       event.push(modifiers);
+      if (repeat) event.push(1);
       TVGlut.record(event);
       TVGlut.modifiers = modifiers;
       TVGlut.call(function () {
@@ -296,7 +299,7 @@ var LibraryViewerGlut = {
       }
       // A second finger: a turn under way ends as the first finger's lift
       // would end it, then the two fingers zoom.
-      if (TVGlut.held && !TVGlut.touches.hasOwnProperty(TVGlut.pointerId)) return;
+      if (TVGlut.held && !Object.hasOwn(TVGlut.touches, TVGlut.pointerId)) return;
       if (TVGlut.held) TVGlut.setButtons(0, e);
       TVGlut.touchPress = null;
       TVGlut.startPinch(ids, e);
@@ -307,7 +310,7 @@ var LibraryViewerGlut = {
     // goes on as a left drag.
     onTouchMove: function (e) {
       var id = e.pointerId;
-      if (!TVGlut.touches.hasOwnProperty(id)) return false;
+      if (!Object.hasOwn(TVGlut.touches, id)) return false;
       var lifted = e.type !== 'pointermove';
       if (lifted) delete TVGlut.touches[id];
       else TVGlut.touches[id] = [e.clientX, e.clientY];
@@ -483,7 +486,7 @@ var LibraryViewerGlut = {
         c = e.key.charCodeAt(0);
       } else if (e.key === 'Delete' && e.code === 'NumpadDecimal') {
         return -1; // keypad Delete without Num Lock is GLUT_KEY_DELETE
-      } else if (TVGlut.namedCharacters.hasOwnProperty(e.key)) {
+      } else if (Object.hasOwn(TVGlut.namedCharacters, e.key)) {
         c = TVGlut.namedCharacters[e.key];
       } else {
         return -1;
@@ -503,7 +506,7 @@ var LibraryViewerGlut = {
       if (e.key === 'Delete' && e.code === 'NumpadDecimal') return 111;
       var bit = TVGlut.modifierBits[e.key];
       if (bit) return TVGlut.specialKeys[e.code] || -1; // not AltGraph, which has no GLUT key
-      return TVGlut.specialKeys.hasOwnProperty(e.key) ? TVGlut.specialKeys[e.key] : -1;
+      return Object.hasOwn(TVGlut.specialKeys, e.key) ? TVGlut.specialKeys[e.key] : -1;
     },
 
     // X reports the modifiers held before the event: pressing Shift is not
@@ -535,6 +538,9 @@ var LibraryViewerGlut = {
     // (presses only), else the special callbacks for GLUT key `key`, at the
     // pointer's last position. True when a callback took it. The keyboard
     // handler and the page's on-screen keys both come through here.
+    // `repeat`: the browser's auto-repeat of a held key (KeyboardEvent.repeat),
+    // recorded with the press so that the history keeps a held key one action
+    // and two presses of it two.
     sendKey: function (c, key, down, repeat, modifiers) {
       var x = TVGlut.x;
       var y = TVGlut.y;
@@ -542,7 +548,7 @@ var LibraryViewerGlut = {
       if (c >= 0 && down && TVGlut.keyboard) {
         TVGlut.input(function () {
           getWasmTableEntry(TVGlut.keyboard)(c, x, y);
-        }, modifiers, {callback: 'keyboard', key: c}, ['K', c, x, y]);
+        }, modifiers, {callback: 'keyboard', key: c}, ['K', c, x, y], repeat);
         handled = true;
       } else if (c < 0 && key >= 0) {
         // X's auto-repeat is a release and a press each time; the browser
@@ -553,7 +559,8 @@ var LibraryViewerGlut = {
           if (!fn) return;
           TVGlut.input(function () {
             getWasmTableEntry(fn)(key, x, y);
-          }, modifiers, {callback: name, key: key}, [name === 'special' ? 'S' : 'U', key, x, y]);
+          }, modifiers, {callback: name, key: key}, [name === 'special' ? 'S' : 'U', key, x, y],
+          repeat && name === 'special');
           handled = true;
         });
       }
@@ -741,7 +748,7 @@ var LibraryViewerGlut = {
       TVGlut.input(function () {
         if (kind === 'B') getWasmTableEntry(fn)(e[1], e[2], x, y);
         else getWasmTableEntry(fn)(e[1], x, y);
-      }, e[kind === 'B' ? 5 : 4], detail, []);
+      }, e[kind === 'B' ? 5 : 4], detail, []); // the modifiers (a key press's repeat flag may follow)
     },
 
     // The display callback now: drawn (real) or for its effect alone, with
@@ -811,9 +818,13 @@ var LibraryViewerGlut = {
   glutCreateWindow: function (title) {
     var canvas = Module['canvas'];
     TVGlut.canvas = canvas;
-    canvas.width = TVGlut.width;
-    canvas.height = TVGlut.height;
-    TVGL.setScale(1, 1);
+    // The backing store at its displayed size from the start, so that the
+    // context is made at the size it keeps, not made and then resized.
+    var size = TVGlut.measuredSize();
+    if (!(size[0] >= 1 && size[1] >= 1)) size = [TVGlut.width, TVGlut.height];
+    canvas.width = size[0];
+    canvas.height = size[1];
+    TVGL.setScale(size[0] / TVGlut.width, size[1] / TVGlut.height);
     // The title as X shows a STRING property: one byte, one character.
     var text = '';
     for (var p = title; HEAPU8[p]; p++) text += String.fromCharCode(HEAPU8[p]);
@@ -890,7 +901,7 @@ var LibraryViewerGlut = {
       16: 'nw-resize', 17: 'ne-resize', 18: 'se-resize', 19: 'sw-resize',
       100: '', 101: 'none', 102: 'crosshair',
     };
-    if (TVGlut.canvas && shapes.hasOwnProperty(cursor)) TVGlut.canvas.style.cursor = shapes[cursor];
+    if (TVGlut.canvas && Object.hasOwn(shapes, cursor)) TVGlut.canvas.style.cursor = shapes[cursor];
   },
 
   glutPostRedisplay__deps: ['$TVGlut'],

@@ -5,7 +5,7 @@
 // all its files, asks it to take over, and then every open page of the
 // site, that one too, reloads onto it.
 
-export function init() {
+export function init(session) {
   if (!('serviceWorker' in navigator)) return;
   const workers = navigator.serviceWorker;
   // The first worker to take this page changes nothing the page runs on; a
@@ -15,8 +15,10 @@ export function init() {
     if (controlled) location.reload();
     controlled = true;
   });
-  // After the load, so that the worker's fetching of the site waits for the
-  // page's own; and the page has then fetched all it runs on.
+  // After the load and the program's start (its first frame, or its
+  // failure), so that the worker's fetching of the site waits for the
+  // page's own and for the first frame; the page has then fetched all it
+  // runs on.
   const register = () =>
     workers.register('sw.js').then(
       (registration) => {
@@ -27,6 +29,18 @@ export function init() {
         // before, from the network.
       },
     );
-  if (document.readyState === 'complete') register();
-  else window.addEventListener('load', register);
+  let waiting = 2;
+  const one = () => {
+    waiting -= 1;
+    if (waiting === 0) register();
+  };
+  if (document.readyState === 'complete') one();
+  else window.addEventListener('load', one, { once: true });
+  let started = false;
+  const start = () => {
+    if (started) return;
+    started = true;
+    one();
+  };
+  for (const type of ['ready', 'failed', 'ended']) session.addEventListener(type, start, { once: true });
 }

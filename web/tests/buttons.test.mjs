@@ -209,7 +209,7 @@ forEachBrowser('the on-screen buttons', (browserName) => {
       const mixed = { console: await viewer.consoleText(), frame: await viewer.capture() };
       assert.deepEqual(viewer.errors, []);
 
-      const keys = STEPS.map(([how, name]) =>
+      const keys = STEPS.map(([, name]) =>
         name === 'Turn right' ? dragLines(line([320, 240], [380, 240], 6)).join('\n') : `key ${name}`,
       );
       const expected = await byRealInput(keys.join('\n') + '\n');

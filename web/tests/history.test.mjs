@@ -6,14 +6,17 @@
 // Undo, Redo and every position of the History slider against a fresh play
 // of the shortened script; a new input after Undo dropping the rest; a
 // history that ended the program; the bad links, each refused with its
-// reason in the alert; and the saved script played by play-desktop against
-// the page's console. The address offline is in offline.test.mjs.
+// reason in the alert; the saved script played by play-desktop against
+// the page's console; and a key pressed twice (two actions) against a key
+// held down that the browser repeats (one). The address offline is in
+// offline.test.mjs.
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { describe, test } from 'node:test';
 
 import * as code from '../page/history-code.js';
+
 import { BROWSERS, ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { compareFrames } from './support/frames.mjs';
@@ -109,7 +112,7 @@ describe('the history, its undo and its address', () => {
             const want = await stateOf(live);
             const { max } = await slider(live);
             t.diagnostic(`${max} actions; link ${want.url.length - site.url.length} characters after the address`);
-            assert.ok(want.url.includes('#v1.'), want.url);
+            assert.ok(want.url.includes(`#v${code.VERSION}.`), want.url);
             for (const [other, otherBrowser] of browsers) {
               const fresh = await openFresh(otherBrowser, want.url);
               try {
@@ -347,6 +350,81 @@ describe('the history, its undo and its address', () => {
       }
     });
 
+    test(`${name}: Up pressed twice is two actions; Up held down, repeated by the browser, is one`,
+      { timeout: 300000 }, async () => {
+        const browser = browsers.get(name);
+        const viewer = await ViewerPage.open(browser, site.url);
+        try {
+          await viewer.page.focus('#canvas');
+          await viewer.page.keyboard.press('ArrowUp');
+          await viewer.settle();
+          const once = await stateOf(viewer);
+          await viewer.page.keyboard.press('ArrowUp');
+          await viewer.settle();
+          assert.deepEqual(await slider(viewer), { max: 2, value: 2 }, 'Up, Up');
+          const twice = await stateOf(viewer);
+          // Held: more keydowns before the keyup, which the browser sends
+          // as its auto-repeat (KeyboardEvent.repeat).
+          await viewer.page.keyboard.down('ArrowUp');
+          await viewer.settle();
+          await viewer.page.keyboard.down('ArrowUp');
+          await viewer.settle();
+          await viewer.page.keyboard.down('ArrowUp');
+          await viewer.page.keyboard.up('ArrowUp');
+          const held = await stateOf(viewer);
+          assert.deepEqual(await slider(viewer), { max: 3, value: 3 }, 'Up, Up, then Up held');
+          // The program had five presses of Up, the last two flagged as the
+          // browser's repeats, each after a release (as X repeats a key).
+          const { events, error } = code.decode(new URL(held.url).hash);
+          assert.equal(error, undefined);
+          const ups = events.filter((e) => e[1] === 101 && (e[0] === 'S' || e[0] === 'U'));
+          assert.deepEqual(ups.map((e) => e[0] + (e[5] === code.REPEAT ? '+' : '')),
+            ['S', 'U', 'S', 'U', 'S', 'U', 'S+', 'U', 'S+', 'U']);
+          assert.notEqual(held.console, twice.console, 'the held Up did something');
+
+          // Undo takes the held Up back whole, then one press.
+          await viewer.page.click('#history-undo');
+          await rebuilt(viewer, 2);
+          assertSameState({ ...twice, url: '' }, { ...(await stateOf(viewer)), url: '' }, 'Undo of the held Up');
+          await viewer.page.click('#history-undo');
+          await rebuilt(viewer, 1);
+          assertSameState({ ...once, url: '' }, { ...(await stateOf(viewer)), url: '' }, 'Undo of the second Up');
+          // The held Up's link, in a fresh page: the same three actions.
+          const linked = await openFresh(browser, held.url);
+          try {
+            assertSameState(held, await stateOf(linked), 'the link with a held Up');
+            assert.deepEqual(await slider(linked), { max: 3, value: 3 });
+          } finally {
+            await linked.close();
+          }
+          assert.deepEqual(viewer.errors, []);
+        } finally {
+          await viewer.close();
+        }
+      });
+
+    // A link of format 1, made before the repeat flag: Up, Up with nothing
+    // between, then Left, which the page then took for an Up held and a Left.
+    test(`${name}: a link of format 1 rebuilds its state with the actions it had`, { timeout: 300000 }, async () => {
+      const browser = browsers.get(name);
+      const fresh = await ViewerPage.open(browser, site.url);
+      let want;
+      try {
+        await fresh.play('key Up\nkey Up\nkey Left\nframe\n');
+        want = await stateOf(fresh);
+      } finally {
+        await fresh.close();
+      }
+      const viewer = await openFresh(browser, `${site.url}#v1.BiBlFCgAMGUAACBlAAAAMGUAACBkAAAwZAAA`);
+      try {
+        assertSameState({ ...want, url: '' }, { ...(await stateOf(viewer)), url: '' }, 'the format 1 link');
+        assert.deepEqual(await slider(viewer), { max: 2, value: 2 });
+        assert.deepEqual(viewer.errors, []);
+      } finally {
+        await viewer.close();
+      }
+    });
+
     test(`${name}: Ctrl+Z on the view goes to the program, not to Undo; Copy link says what it did`, { timeout: 120000 }, async (t) => {
       const browser = browsers.get(name);
       const viewer = await ViewerPage.open(browser, site.url);
@@ -357,7 +435,7 @@ describe('the history, its undo and its address', () => {
         assert.deepEqual(await slider(viewer), { max: 2, value: 2 }, 'Ctrl+Z is an action of its own');
         assert.equal(await viewer.consoleText(), before, 'the program does nothing with Ctrl+Z');
         const events = await viewer.page.evaluate(() => location.hash);
-        assert.match(events, /^#v1\./);
+        assert.match(events, new RegExp(`^#v${code.VERSION}\\.`));
         await viewer.page.click('#history-copy');
         await viewer.waitFor('a status message', () => document.getElementById('history-status').textContent !== '');
         const said = await viewer.page.$eval('#history-status', (s) => s.textContent);

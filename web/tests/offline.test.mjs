@@ -13,6 +13,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
+import * as code from '../page/history-code.js';
+
 import { BROWSERS, launchBrowser, ViewerPage } from './support/browser.mjs';
 import { ROOT, SITE_DIR } from './support/paths.mjs';
 import { decodePng, pixel } from './support/png.mjs';
@@ -222,7 +224,7 @@ describe('the page offline in chromium', { skip: !BROWSERS.includes('chromium') 
     await viewer.play(['key g', 'press 1 300 200', 'drag 320 214', 'drag 345 230', 'frame', 'release 1 345 230',
       'key Up', 'key m', 'frame'].join('\n'));
     const url = await viewer.page.evaluate(() => location.href);
-    assert.match(url, /#v1\.[A-Za-z0-9_-]+$/);
+    assert.match(url, new RegExp(`#v${code.VERSION}\\.[A-Za-z0-9_-]+$`));
     const panel = (page) => page.$$eval('#state td, #operation', (cells) => cells.map((cell) => cell.textContent));
     const want = { console: await viewer.consoleText(), panel: await panel(viewer.page) };
     await site.close();

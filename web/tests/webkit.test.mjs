@@ -1,7 +1,9 @@
 // The page in the third engine, WebKit (WebKitGTK's MiniBrowser over W3C
 // WebDriver classic, support/webdriver.mjs): a link made in Chromium from a
-// seeded random script rebuilds the same console and panel there, and a
-// smoke of the page: the first frame and the start-up dump, a key, a drag,
+// seeded random script rebuilds the same console and panel there, as does a
+// link of the first format; a key pressed twice is two actions of the
+// history, and one held down that the browser repeats is one; and a smoke
+// of the page: the first frame and the start-up dump, a key, a drag,
 // an on-screen button, the state panel and the service worker; and steps
 // of the History slider on a long history, set back to its checkpoints,
 // against fresh loads of the addresses they leave. Runs when
@@ -11,6 +13,7 @@ import { existsSync } from 'node:fs';
 import { after, before, describe, test } from 'node:test';
 
 import * as code from '../page/history-code.js';
+
 import { BROWSERS, ViewerPage, WEBKIT, launchBrowser } from './support/browser.mjs';
 import { SITE_DIR } from './support/paths.mjs';
 import { randomScript } from './support/random.mjs';
@@ -108,6 +111,59 @@ describe('the page in webkit', { skip }, () => {
       assert.equal(stepped.console, fresh.console, `slider at ${k}: console`);
       assert.deepEqual(stepped.panel, fresh.panel, `slider at ${k}: panel`);
     }
+  // WebDriver's code for ArrowUp.
+  const UP = '\uE013';
+  const down = { type: 'keyDown', value: UP };
+  const up = { type: 'keyUp', value: UP };
+  const slider = () => webkit.run('const s = document.getElementById("history-slider"); return [Number(s.max), Number(s.value)]');
+  const actionsAre = (n) => webkit.waitFor(`${n} actions`, 'return document.getElementById("history-slider").max === arguments[0]',
+    String(n));
+
+  test('webkit: Up pressed twice is two actions; Up held down, repeated by the browser, is one', { timeout: 300000 }, async () => {
+    await webkit.open(site.url);
+    await webkit.ready();
+    await webkit.run('document.getElementById("canvas").focus();' +
+      'window.tvRepeats = 0; addEventListener("keydown", (e) => { if (e.repeat) window.tvRepeats++; }, true);');
+    await webkit.keyActions([down, up, down, up]);
+    await actionsAre(2);
+    const twice = await webkit.consoleText();
+    // Held through X, whose auto-repeat WebKit passes on as KeyboardEvent.repeat:
+    // let go after two repeats, then waited for until its release is printed.
+    const RELEASE = 'Fl\u00e8che haut rel\u00e2ch\u00e9e\n';
+    const released = twice.split(RELEASE).length - 1;
+    await webkit.xkey('keydown', 'Up');
+    try {
+      await webkit.waitFor('two repeats of the held Up', 'return window.tvRepeats >= 2');
+    } finally {
+      await webkit.xkey('keyup', 'Up');
+    }
+    await webkit.waitFor('the held Up let go', 'const text = document.getElementById("console").textContent; ' +
+      'return text.endsWith(arguments[0]) && text.split(arguments[0]).length - 1 >= arguments[1]', RELEASE, released + 3);
+    assert.deepEqual(await slider(), [3, 3]);
+    const { events, error } = code.decode(await webkit.run('return location.hash'));
+    assert.equal(error, undefined);
+    const ups = events.filter((e) => e[1] === 101 && (e[0] === 'S' || e[0] === 'U'));
+    assert.match(ups.map((e) => e[0] + (e[5] === code.REPEAT ? '+' : '')).join(' '), /^S U S U S U( S\+ U){2,}$/);
+    // Undo takes the held Up back whole.
+    await webkit.click('#history-undo');
+    await webkit.waitFor('the page rebuilt at 2 actions', 'return document.documentElement.dataset.ready === "1" && ' +
+      'document.getElementById("history-slider").value === "2"');
+    assert.equal(await webkit.consoleText(), twice);
+  });
+
+  test('webkit: a link of format 1 rebuilds its state with the actions it had', { timeout: 300000 }, async () => {
+    // Up, Up with nothing between, then Left: an Up held and a Left, for the page that made it.
+    await webkit.open(site.url);
+    await webkit.ready();
+    await webkit.run('document.getElementById("canvas").focus()');
+    await webkit.keys([UP, UP, '\uE012']);
+    await actionsAre(3);
+    const want = { console: await webkit.consoleText(), panel: await webkit.panel() };
+    await webkit.open(`${site.url}#v1.BiBlFCgAMGUAACBlAAAAMGUAACBkAAAwZAAA`);
+    await webkit.ready();
+    assert.equal(await webkit.consoleText(), want.console);
+    assert.deepEqual(await webkit.panel(), want.panel);
+    assert.deepEqual(await slider(), [2, 2]);
   });
 
   test('webkit: first frame, start-up dump, a key, a drag, a button, the panel, the worker', { timeout: 300000 }, async () => {

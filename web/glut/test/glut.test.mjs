@@ -5,7 +5,7 @@
 // what freeglut gives a program on X.
 //
 //   node --test web/glut/test/   (after the echo is built: make test-web-glut)
-import { test, before, after, describe } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { createInterface } from 'node:readline';

@@ -94,7 +94,7 @@ function sampleTree(pid, ticks, depth = 0) {
   if (own.length < 13 || own[0] === 'Z' || own[0] === 'X') return false;
   ticks.set(pid, Number(own[11]) + Number(own[12]));
   let runnable = false;
-  let tasks = [];
+  let tasks;
   try {
     tasks = readdirSync(`/proc/${pid}/task`);
   } catch {
@@ -288,7 +288,7 @@ export class ViewerPage {
       }
       const viewport = this.page.viewport();
       const short = WINDOW.width - canvas.width;
-      let next = { ...viewport };
+      const next = { ...viewport };
       if (last && last.viewport.width !== viewport.width && last.width === canvas.width && short > 0) {
         next.height = viewport.height + Math.ceil((short * 3) / 4);  // the width changed nothing
       } else {

@@ -29,7 +29,7 @@ export async function playDesktop(script, dir) {
     await run(PLAYER, [VIEWER, scriptPath, out], { timeout: limit });
   } catch (error) {
     const why = error.killed ? `still running after ${limit / 1000} s, killed` : error.message;
-    throw new Error(`play-desktop failed: ${why}\n${error.stderr ?? ''}`);
+    throw new Error(`play-desktop failed: ${why}\n${error.stderr ?? ''}`, { cause: error });
   }
   const frames = {};
   for (const name of await readdir(out)) {

@@ -1,10 +1,11 @@
 // The third engine: WebKitGTK's MiniBrowser driven by WebKitWebDriver over
 // W3C WebDriver classic (HTTP and JSON, no library), on an Xvfb of its own.
 // Only what webkit.test.mjs needs: a session, navigation, scripts, element
-// clicks and the actions API's real key and pointer input. MiniBrowser
+// clicks and the actions API's real key and pointer input, and keys held
+// through X's own input (XTEST) for the auto-repeat. MiniBrowser
 // writes no console lines in automation sessions, so the page's errors are
 // not seen here.
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { createServer } from 'node:net';
 
 import { startXvfb, stopProcess } from './browser.mjs';
@@ -45,7 +46,7 @@ export class WebKitSession {
           await session.request('GET', '/status');
           break;
         } catch (error) {
-          if (tries > 100 || driver.exitCode !== null) throw new Error(`WebKitWebDriver did not start: ${errors}`);
+          if (tries > 100 || driver.exitCode !== null) throw new Error(`WebKitWebDriver did not start: ${errors}`, { cause: error });
           await new Promise((done) => setTimeout(done, 100));
         }
       }
@@ -138,6 +139,24 @@ export class WebKitSession {
   keys(values) {
     const actions = values.flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
     return this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  }
+
+  // Key actions as given ({type: 'keyDown' | 'keyUp', value}).
+  keyActions(actions) {
+    return this.command('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+  }
+
+  // Real X input through XTEST (xdotool's command line) on the browser's X
+  // server: a key held with `xkey('keydown', 'Up')` is auto-repeated by the
+  // server, as a person's held key is, which WebDriver's actions (a keyDown
+  // of a key held is dropped) cannot do.
+  xkey(...args) {
+    return new Promise((done, fail) => {
+      execFile('xdotool', args, { env: { ...process.env, DISPLAY: this.xvfb.display } }, (error) => {
+        if (error) fail(error);
+        else done();
+      });
+    });
   }
 
   // A left-button drag through `points`, viewport CSS pixels.
