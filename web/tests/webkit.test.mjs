@@ -111,6 +111,8 @@ describe('the page in webkit', { skip }, () => {
       assert.equal(stepped.console, fresh.console, `slider at ${k}: console`);
       assert.deepEqual(stepped.panel, fresh.panel, `slider at ${k}: panel`);
     }
+  });
+
   // WebDriver's code for ArrowUp.
   const UP = '\uE013';
   const down = { type: 'keyDown', value: UP };
