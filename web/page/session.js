@@ -8,7 +8,9 @@
 //
 //   started  {why, history}   a fresh program starts: 'load', 'again' (Start
 //                             again) or 'history' (a step through the
-//                             history); the canvas and the console are new
+//                             history where the running program cannot be
+//                             set back: it failed, or keeps no checkpoints);
+//                             the canvas and the console are new
 //   input    {callback, key, button, state, modifiers}
 //                             an input the program received (a history's
 //                             inputs are not told one by one: 'replayed'
