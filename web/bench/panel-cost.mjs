@@ -1,29 +1,29 @@
 // What the state panel costs the page during a drag, now that it is on the
 // first screen beside the view: input to frame and the main thread's time
 // per drag frame on the viewer's page against the same page with the panel
-// taken out (its <section id="state">, panel.css and panel.js removed from a
-// copy of the site; the view keeps its size, which the script checks), in
-// headless Chromium with real DevTools input at a laptop's 1280 x 720, where
-// the panel shows in full beside the view. It measures and prints figures;
-// it passes or fails nothing.
+// taken out (its <section id="state"> and panel.css removed from a copy of
+// the site, so that panel.js finds nothing to fill; the view keeps its size,
+// which the script checks), in headless Chromium with real DevTools input at
+// a laptop's 1280 x 720, where the panel shows in full beside the view. It
+// measures and prints figures; it passes or fails nothing.
 //
 //   node web/bench/panel-cost.mjs [--site DIR] [--runs N] [--moves N] [--chromium PATH]
 //
 // Each run opens its page in a fresh browser context and presses the left
 // button in the canvas. Then, for input to frame, `moves` motions round a
 // circle, each waited for until its frame: from the motion's event to the
-// frame's swap (as the web benchmark times it), and to the end of that
-// frame's work on the main thread (a task the frame's last listener posts
-// runs once the browser has laid out and painted the frame, the panel's
-// new numbers with it). Then, for the main thread's time, `moves` motions
-// one every 20 ms without waiting for frames (so the driver adds as little
-// of its own work to the page as it can), after which it reads Chromium's
-// main-thread counters (Performance.getMetrics) and divides by the frames
-// drawn. A frame is seen when <html data-frames> is set (a MutationObserver's
-// callback, once the page's own work on the frame is done). On the page with
-// the panel it also times the panel's own frame handler, where the page
-// sends a 'viewerframe' event: a listener added before the page's scripts
-// and one added after them bracket it.
+// frame (its swap and its handlers: a MutationObserver on <html
+// data-frames> runs after both), and to the end of that frame's work on the
+// main thread (a task the observer posts runs once the browser has laid out
+// and painted the frame, the panel's new numbers with it). Then, for the
+// main thread's time, `moves` motions one every 20 ms without waiting for
+// frames (so the driver adds as little of its own work to the page as it
+// can), after which it reads Chromium's main-thread counters
+// (Performance.getMetrics) and divides by the frames drawn. On each page it
+// also times the frame's handlers: the dispatch of the session's 'frame'
+// event, bracketed by a wrapper of dispatchEvent put in place before the
+// page's scripts run (on the page with the panel, the panel's handler is
+// nearly all of it).
 //
 // (`--runs 1 --moves 10`: the short form CI runs, `make bench-smoke`.)
 import { cp, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
@@ -47,19 +47,20 @@ const median = (values) => {
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
 
-// A copy of the site without the panel.
+// A copy of the site without the panel: its section and its style sheet
+// taken out; its script stays, and with no section to fill does nothing.
 async function siteWithoutPanel(site) {
   const dir = await mkdtemp(join(tmpdir(), 'tv-no-panel-'));
   await cp(site, dir, { recursive: true });
   const html = await readFile(join(dir, 'index.html'), 'utf8');
   const stripped = html
     .replace(/<section id="state"[\s\S]*?\n<\/section>\n/, '')
-    .replace('<link rel="stylesheet" href="panel.css">\n', '')
-    .replace('<script src="panel.js" defer></script>\n', '');
-  if (stripped.includes('panel') || stripped === html) throw new Error('the panel could not be taken out of index.html');
+    .replace('<link rel="stylesheet" href="panel.css">\n', '');
+  if (stripped.includes('id="state"') || stripped.includes('panel.css')) {
+    throw new Error('the panel could not be taken out of index.html');
+  }
   await writeFile(join(dir, 'index.html'), stripped);
-  await rm(join(dir, 'panel.js'));
-  await rm(join(dir, 'panel.css'));
+  await rm(join(dir, 'panel.css'), { force: true }); // none where the styles are bundled into one sheet
   return dir;
 }
 
@@ -84,39 +85,47 @@ function mainThreadCpu(events) {
   return [...totals.values()].sort((a, b) => b.tasks - a.tasks)[0] ?? { tasks: NaN, layout: NaN, paint: NaN };
 }
 
-// Runs before the page's scripts: its frame listener comes before the
-// panel's. The page adds the second bracket after load.
+// Runs before the page's scripts: times each frame event's dispatch (the
+// session's 'frame'; 'viewerframe' on the window in a page from before the
+// session), the outermost one where one dispatches another.
 function probe() {
-  window.__cost = { start: 0, panel: [], lastMove: null, waiter: null };
-  window.addEventListener('viewerframe', () => {
-    window.__cost.start = performance.now();
-  });
+  window.__cost = { handlers: [], lastMove: null, waiter: null };
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  let depth = 0;
+  EventTarget.prototype.dispatchEvent = function (event) {
+    if (event.type !== 'frame' && event.type !== 'viewerframe') return dispatch.call(this, event);
+    const start = performance.now();
+    depth++;
+    try {
+      return dispatch.call(this, event);
+    } finally {
+      if (--depth === 0) window.__cost.handlers.push(performance.now() - start);
+    }
+  };
   // event.timeStamp of an input event is when the browser made the event.
   window.addEventListener('pointermove', (event) => {
     window.__cost.lastMove = event.timeStamp;
   }, true);
 }
 
-// Added after the page's scripts: the frame's last listener. For a run
-// waiting on a motion, the first frame shown after it posts a task, which
-// runs once the frame's rendering work on the main thread is over.
+// Added after the page's scripts: a MutationObserver on <html data-frames>,
+// which runs after each frame's handlers. For a run waiting on a motion, the
+// first frame after it posts a task, which runs once the frame's rendering
+// work on the main thread is over.
 function lastListener() {
   const cost = window.__cost;
-  window.addEventListener('viewerframe', () => {
-    cost.panel.push(performance.now() - cost.start);
-  });
   new MutationObserver(() => {
     if (document.documentElement.dataset.frames === undefined) return;
+    const frame = performance.now();
     const waiter = cost.waiter;
     const move = cost.lastMove;
-    const swap = performance.now();
     // A frame for a motion before the one waited for does not count.
-    if (!waiter || move === null || move < waiter.since || swap < move) return;
+    if (!waiter || move === null || move < waiter.since || frame < move) return;
     cost.waiter = null;
     const channel = new MessageChannel();
-    channel.port1.onmessage = () => waiter.done({ move, swap, rendered: performance.now() });
+    channel.port1.onmessage = () => waiter.done({ move, frame, rendered: performance.now() });
     channel.port2.postMessage(null);
-  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-frames'] });
+  }).observe(document.documentElement, { attributes: true, attributeFilter: ['data-frames'] });
   // Waits for the next motion's frame: cost.pending resolves with its times,
   // or null after `timeout` ms.
   cost.arm = (timeout) => {
@@ -167,7 +176,7 @@ async function measureRun(browser, url, moves) {
 
     // Input to frame: each motion waited for until its frame, then a random
     // 0-20 ms, so that the motions fall at every phase of the frame clock.
-    const toSwap = [];
+    const toFrame = [];
     const toRendered = [];
     let missed = 0;
     for (let i = 1; i <= moves; i++) {
@@ -177,7 +186,7 @@ async function measureRun(browser, url, moves) {
       if (times === null || times.move === null) {
         missed++;
       } else {
-        toSwap.push(times.swap - times.move);
+        toFrame.push(times.frame - times.move);
         toRendered.push(times.rendered - times.move);
       }
       await sleep(Math.random() * 20);
@@ -186,7 +195,7 @@ async function measureRun(browser, url, moves) {
     const before = await page.metrics();
     const framesBefore = await frames();
     await page.evaluate(() => {
-      window.__cost.panel = [];
+      window.__cost.handlers = [];
     });
     await page.tracing.start({ categories: ['toplevel', 'devtools.timeline', 'disabled-by-default-devtools.timeline'] });
     for (let i = 1; i <= moves; i++) {
@@ -197,7 +206,7 @@ async function measureRun(browser, url, moves) {
     const trace = JSON.parse(Buffer.from(await page.tracing.stop()).toString("utf8"));
     const after = await page.metrics();
     const drawn = (await frames()) - framesBefore;
-    const panel = await page.evaluate(() => window.__cost.panel);
+    const handlers = await page.evaluate(() => window.__cost.handlers);
     await mouse('mouseReleased', at(turned + moves));
     await session.detach();
     if (errors.length) throw new Error(`page errors: ${errors.join('; ')}`);
@@ -205,7 +214,7 @@ async function measureRun(browser, url, moves) {
     const cpu = mainThreadCpu(trace.traceEvents ?? trace);
     return {
       size: box.size,
-      toSwap,
+      toFrame,
       toRendered,
       missed,
       drawn,
@@ -215,7 +224,7 @@ async function measureRun(browser, url, moves) {
       task: per('TaskDuration'),
       script: per('ScriptDuration'),
       layout: per('LayoutDuration') + per('RecalcStyleDuration'),
-      panel: panel.length ? median(panel) : null,
+      handlers: handlers.length ? median(handlers) : null,
     };
   } finally {
     await context.close();
@@ -243,8 +252,8 @@ try {
       say(`  run ${run + 1} ${name}: ${result.drawn} frames, main thread CPU ${result.cpu.toFixed(3)} ms a frame `
         + `(style and layout ${result.cpuLayout.toFixed(3)}, paint ${result.cpuPaint.toFixed(3)}); busy ${result.task.toFixed(3)} ms `
         + `(script ${result.script.toFixed(3)}, style and layout ${result.layout.toFixed(3)})`
-        + (result.panel === null ? '' : `, panel handler ${(result.panel * 1000).toFixed(0)} us`)
-        + `; input to frame median ${median(result.toSwap).toFixed(2)} ms, to its rendering ${median(result.toRendered).toFixed(2)} ms`
+        + (result.handlers === null ? '' : `, frame handlers ${(result.handlers * 1000).toFixed(0)} us`)
+        + `; input to frame median ${median(result.toFrame).toFixed(2)} ms, to its rendering ${median(result.toRendered).toFixed(2)} ms`
         + `, missed ${result.missed}; view ${result.size}`);
     }
   }
@@ -275,7 +284,7 @@ row('main thread busy, wall time (ms)', (r) => r.task);
 row('  of which JavaScript, wasm included (ms)', (r) => r.script);
 row('  of which style and layout (ms)', (r) => r.layout);
 row('frames drawn', (r) => r.drawn, 0);
-row('the panel\'s frame handler (us)', (r) => (r.panel ?? 0) * 1000, 0);
+row('the frame\'s handlers, the panel\'s among them (us)', (r) => (r.handlers ?? 0) * 1000, 0);
 
 // Input to frame over every motion of every run, each page's pooled.
 const pooled = (name, pick) => results[name].flatMap(pick);
@@ -286,8 +295,8 @@ const latency = (label, pick, q) => {
 say('');
 say(`| input to frame, ${options.moves} motions a run, all runs pooled (ms) | with the panel | without | ratio (goal <= 1.1) |`);
 say('|---|---:|---:|---:|');
-latency('to the frame\'s swap, median', (r) => r.toSwap, 0.5);
-latency('to the frame\'s swap, 95th percentile', (r) => r.toSwap, 0.95);
+latency('to the frame and its handlers, median', (r) => r.toFrame, 0.5);
+latency('to the frame and its handlers, 95th percentile', (r) => r.toFrame, 0.95);
 latency('to the end of its rendering, median', (r) => r.toRendered, 0.5);
 latency('to the end of its rendering, 95th percentile', (r) => r.toRendered, 0.95);
 say(`| motions with no frame within 1 s | ${pooled('panel', (r) => [r.missed]).reduce((a, b) => a + b, 0)} | `

@@ -13,7 +13,10 @@ import * as offline from './offline.js';
 
 const canvas = document.getElementById('canvas');
 const session = new Session({ canvas, createViewer });
-for (const part of [consoleView, notice, layout, buttons, panel]) part.init(session, document);
+// The buttons and the panel build their elements before layout measures the
+// page (the view is sized so that the panel's first tables fit beside or
+// under it on the first screen).
+for (const part of [consoleView, notice, buttons, panel, layout]) part.init(session, document);
 const initial = history.init(session, document);
 offline.init(session, document);
 canvas.focus({ preventScroll: true });

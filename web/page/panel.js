@@ -2,123 +2,161 @@
 // frame the viewer draws, it shows the numbers the viewer holds: the working
 // modelview matrix, the square's and the triangle's own matrices, the
 // trackball's quaternion and its composition count, the field of view and
-// the zoom. They come from the WebAssembly module's one accessor,
-// viewer_state() (web/panel/state.cpp, through the session's state()), as
-// the %g text the console's dump prints. The numbers whose text changed in the last update (the last frame
-// that changed any) are marked data-changed. For each key or button press
-// the GLUT layer delivers (the session's 'input' event) the panel names the
-// operation: which frame it works in and on which side of the product.
+// the zoom. Its tables are built from the numbers' schema (web/panel/state.def,
+// made into panel-schema.js by the web build), the numbers come from the
+// session's state() (the WebAssembly module's accessor, web/panel/state.cpp)
+// in the schema's order, as the %g text the console's dump prints. The
+// numbers whose text changed in the last update (the last frame that changed
+// any) are marked data-changed. For each key or button press the program is
+// given, the panel names the operation (from data/controls.tsv, made into
+// controls.js): which frame it works in and on which side of the product.
 // Nothing here draws, polls or sets a timer: an idle viewer costs nothing.
-
+import { DRAGS, KEYBOARD_KEYS, SPECIAL_KEYS } from './controls.js';
+import { NUMBERS, TABLES } from './panel-schema.js';
 import { inputOf } from './session.js';
 
 const SHIFT = 1;
 const CTRL = 2;
 const ALT = 4;
-const MINUS = '\u2212';
 const TIMES = ' \u00d7 ';
+// The number whose text the trackball's box reports as data-compositions.
+const COMPOSITIONS = 'compositions';
+
+const ROW_NAMES = ['x', 'y', 'z', 'w'];
+
+// A matrix cell's class: the 3x3 rotation part, the translation column and
+// the bottom row (0 0 0 1 for these matrices) told apart.
+function matrixClass(element) {
+  const row = element % 4;
+  const column = element >> 2;
+  if (row === 3) return 'fixed';
+  return column === 3 ? 'translation' : 'rotation';
+}
+
+function element(document, name, properties = {}, children = []) {
+  const made = document.createElement(name);
+  for (const [key, value] of Object.entries(properties)) {
+    if (value !== '' && value !== undefined) made.setAttribute(key, value);
+  }
+  made.append(...children);
+  return made;
+}
+
+// The panel's tables, in the schema's order, inside `container`; returns
+// the cell of each number of NUMBERS, in its order, and each box by id.
+function buildTables(document, container) {
+  const byGroup = new Map(TABLES.map((table) => [table.group, []]));
+  NUMBERS.forEach((number, index) => byGroup.get(number.group).push({ number, index }));
+  const cells = new Array(NUMBERS.length);
+  const boxes = new Map();
+  for (const table of TABLES) {
+    const numbers = byGroup.get(table.group);
+    const heading = (text) => element(document, 'th', { scope: 'col' }, [text]);
+    let head;
+    let body;
+    if (table.headings.length) {
+      // A matrix: four columns of four rows, element 4*column + row.
+      head = [element(document, 'td', { class: 'corner' }), ...table.headings.map(heading)];
+      const byElement = new Map(numbers.map((n) => [n.number.element, n]));
+      body = ROW_NAMES.map((rowName, row) => {
+        const tds = [0, 1, 2, 3].map((column) => {
+          const k = 4 * column + row;
+          const td = element(document, 'td', { class: matrixClass(k), 'data-element': String(k) });
+          cells[byElement.get(k).index] = td;
+          return td;
+        });
+        return element(document, 'tr', {}, [element(document, 'th', { scope: 'row' }, [rowName]), ...tds]);
+      });
+    } else {
+      head = numbers.map((n) => heading(n.number.heading));
+      body = [element(document, 'tr', {}, numbers.map((n) => {
+        const td = element(document, 'td', { 'data-value': n.number.element });
+        cells[n.index] = td;
+        return td;
+      }))];
+    }
+    const made = element(document, 'table', { id: table.id, class: table.className }, [
+      element(document, 'caption', {}, [table.caption]),
+      element(document, 'thead', {}, [element(document, 'tr', {}, head)]),
+      element(document, 'tbody', {}, body),
+    ]);
+    if (!table.box) {
+      container.append(made);
+      continue;
+    }
+    if (!boxes.has(table.box)) {
+      const box = element(document, 'div', { id: table.box });
+      boxes.set(table.box, box);
+      container.append(box);
+    }
+    boxes.get(table.box).append(made);
+  }
+  return { cells, boxes };
+}
 
 function withModifiers(modifiers, name) {
   return (modifiers & SHIFT ? 'Shift+' : '') + (modifiers & CTRL ? 'Ctrl+' : '') + (modifiers & ALT ? 'Alt+' : '') + name;
 }
 
-// GLUT's special keys the viewer binds, with the move each one makes.
-const ARROWS = {
-  100: ['Left', `R_y(${MINUS}1\u00b0)`],
-  101: ['Up', 'T(0, 0, 1)'],
-  102: ['Right', 'R_y(1\u00b0)'],
-  103: ['Down', `T(0, 0, ${MINUS}1)`],
-};
-
-// The keyboard callback's bytes the viewer binds.
-const OBJECT_KEYS = {
-  t: ['square', 'T(0, 0, 1)'],
-  v: ['square', `T(0, 0, ${MINUS}1)`],
-  f: ['square', `R_y(${MINUS}5\u00b0)`],
-  g: ['square', 'R_y(5\u00b0)'],
-  i: ['triangle', 'T(0, 0, 1)'],
-  ',': ['triangle', `T(0, 0, ${MINUS}1)`],
-  j: ['triangle', `R_y(${MINUS}5\u00b0)`],
-  k: ['triangle', 'R_y(5\u00b0)'],
-};
-const OTHER_KEYS = {
-  W: ['the square and the triangle drawn as outlines', 'no matrix changes'],
-  S: ['the square and the triangle filled', 'no matrix changes'],
-  m: ['prints the modelview matrix on the console', 'nothing changes'],
-  '\u001b': ['the viewer ends', 'nothing changes'],
-};
-
 // [input, what it does, equation] for a delivered input, or null for one
 // the viewer does nothing with (releases, unbound keys and buttons).
-function describe(d) {
+export function describe(d) {
   const bound = d.modifiers & (SHIFT | CTRL | ALT); // the bits the viewer binds on
-  if (d.callback === 'special' && ARROWS[d.key]) {
-    const [name, move] = ARROWS[d.key];
-    const input = withModifiers(bound, name);
+  if (d.callback === 'special' && Object.hasOwn(SPECIAL_KEYS, d.key)) {
+    const arrow = SPECIAL_KEYS[d.key];
+    const input = withModifiers(bound, arrow.name);
     if (bound === SHIFT) {
-      return [input, 'a move in the scene\u2019s frame, multiplied on the right', `working = working${TIMES}${move}`];
+      return [input, 'a move in the scene\u2019s frame, multiplied on the right', `working = working${TIMES}${arrow.move}`];
     }
-    return [input, 'a move in the eye\u2019s frame, multiplied on the left', `working = ${move}${TIMES}working`];
+    return [input, 'a move in the eye\u2019s frame, multiplied on the left', `working = ${arrow.move}${TIMES}working`];
   }
   if (d.callback === 'keyboard') {
-    const c = String.fromCharCode(d.key);
-    const name = c === '\u001b' ? 'Escape' : c;
-    if (Object.hasOwn(OBJECT_KEYS, c)) {
-      const [object, move] = OBJECT_KEYS[c];
-      return [name, `the ${object} in its own frame: its matrix multiplied on the right`, `${object} = ${object}${TIMES}${move}`];
+    if (!Object.hasOwn(KEYBOARD_KEYS, d.key)) return null;
+    const key = KEYBOARD_KEYS[d.key];
+    if (key.frame) {
+      return [key.name, `the ${key.frame} in its own frame: its matrix multiplied on the right`,
+        `${key.frame} = ${key.frame}${TIMES}${key.move}`];
     }
-    if (Object.hasOwn(OTHER_KEYS, c)) return [name, ...OTHER_KEYS[c]];
-    return null;
+    return [key.name, key.text, key.equation];
   }
-  if (d.callback === 'mouse' && d.button === 0 && d.state === 0) {
-    if (bound === 0) {
-      return [
-        'Left drag',
-        `the trackball: the view rebuilt at each frame of the drag from the base view T(0, ${MINUS}1, ${MINUS}8) and the quaternion below`,
-        `working = base view${TIMES}R(quaternion)`,
-      ];
-    }
-    if (bound === SHIFT) {
-      return ['Shift+left drag', 'the zoom: only the projection changes, the modelview does not', 'field of view = 45\u00b0 / zoom'];
-    }
+  if (d.callback === 'mouse' && d.button === 0 && d.state === 0 && (bound === 0 || bound === SHIFT)) {
+    const drag = DRAGS.find((candidate) => candidate.shift === (bound === SHIFT));
+    if (drag) return [bound === SHIFT ? 'Shift+left drag' : 'Left drag', drag.text, drag.equation];
   }
   return null;
 }
 
-// The numbers' cells, each showing one number of the accessor's line.
-class Numbers {
-  constructor(panel) {
-    this.panel = panel;
-    this.trackball = panel.querySelector('#trackball');
-    // The accessor's numbers in its order, each with the element that shows it.
-    this.holders = [];
-    for (const id of ['modelview', 'square', 'triangle']) {
-      const table = panel.querySelector(`#${id}`);
-      for (let k = 0; k < 16; k++) this.holders.push(table.querySelector(`td[data-element="${k}"]`));
-    }
-    for (const name of ['w', 'x', 'y', 'z', 'angle', 'axis-x', 'axis-y', 'axis-z', 'compositions', 'fov', 'zoom']) {
-      this.holders.push(panel.querySelector(`[data-value="${name}"]`));
-    }
+class Panel {
+  constructor(session, root, section) {
+    this.session = session;
+    this.section = section;
+    this.operation = root.getElementById('operation');
+    const { cells, boxes } = buildTables(root, section.querySelector('.state-tables'));
+    this.cells = cells;
+    this.compositions = NUMBERS.findIndex((n) => n.element === COMPOSITIONS);
+    const countBox = this.compositions < 0 ? '' : TABLES.find((t) => t.group === NUMBERS[this.compositions].group).box;
+    this.trackball = boxes.get(countBox) ?? null;
+    if (this.trackball) this.trackball.dataset.compositions = '0';
     // Each cell holds its number in a box of fixed size, so that a new
     // number lays out that box alone, not the tables or the page; in it the
     // whole part and the rest (point, fraction, exponent) in two spans of
     // fixed width, so the points of a column line up. The cell's text stays
     // the number's text.
-    this.parts = this.holders.map((holder) => {
-      const box = holder.appendChild(document.createElement('span'));
-      const whole = box.appendChild(document.createElement('span'));
-      const rest = box.appendChild(document.createElement('span'));
+    this.parts = cells.map((cell) => {
+      const box = cell.appendChild(root.createElement('span'));
+      const whole = box.appendChild(root.createElement('span'));
+      const rest = box.appendChild(root.createElement('span'));
       box.className = 'box';
       whole.className = 'whole';
       rest.className = 'rest';
-      return [whole.appendChild(document.createTextNode('')), rest.appendChild(document.createTextNode(''))];
+      return [whole.appendChild(root.createTextNode('')), rest.appendChild(root.createTextNode(''))];
     });
-    this.texts = null; // the texts shown; null: none yet from this program
-    this.marked = this.holders.map(() => false);
+    this.texts = null; // the numbers shown, null before the first
+    this.marked = cells.map(() => false);
+    this.fresh = true; // the next state is a new program's first: it marks nothing
     this.updates = 0;
+    this.none = this.operation.textContent;
   }
-
-  static COMPOSITIONS = 56; // index of the count in the accessor's line
 
   // Only a part whose text differs is written: each write lays out and
   // paints its box again.
@@ -132,85 +170,80 @@ class Numbers {
     if (restNode.data !== rest) restNode.data = rest;
   }
 
-  // A new program's first state marks nothing.
-  restart() {
-    this.first = true;
-  }
-
-  update(next) {
-    const texts = this.texts;
-    const first = texts === null || this.first;
-    this.first = false;
-    if (texts && next.every((text, i) => text === texts[i])) return; // a frame that changed nothing
-    for (let j = 0; j < this.holders.length; j++) {
-      const old = texts ? texts[j] : null;
-      const differs = !first && next[j] !== old;
-      if (next[j] !== old) this.show(j, next[j]);
-      if (differs !== this.marked[j]) {
-        if (differs) this.holders[j].setAttribute('data-changed', '');
-        else this.holders[j].removeAttribute('data-changed');
-        this.marked[j] = differs;
-      }
-    }
-    const count = Numbers.COMPOSITIONS;
-    if (!texts || next[count] !== texts[count]) this.trackball.setAttribute('data-compositions', next[count]);
-    this.texts = next;
-    this.panel.setAttribute('data-updates', String(++this.updates));
-  }
-}
-
-export function init(session, root) {
-  const panel = root.getElementById('state');
-  if (!panel) return;
-  const operation = root.getElementById('operation');
-  const numbers = new Numbers(panel);
-
-  session.addEventListener('frame', () => {
-    const next = session.state();
+  update() {
+    const next = this.session.state();
     // Another program behind the same page (the GLUT layer's test echo) has
     // no accessor, and no panel.
     if (!next) {
-      panel.hidden = true;
+      this.section.hidden = true;
       return;
     }
-    numbers.update(next);
-  });
+    const texts = this.texts;
+    const first = texts === null || this.fresh;
+    this.fresh = false;
+    let changed = texts === null;
+    for (let i = 0; !changed && i < next.length; i++) changed = next[i] !== texts[i];
+    if (!changed) return; // a frame that changed nothing leaves the panel as it is
+    for (let j = 0; j < this.cells.length; j++) {
+      const differs = texts === null || next[j] !== texts[j];
+      if (differs) this.show(j, next[j]);
+      const mark = differs && !first;
+      if (mark !== this.marked[j]) {
+        this.cells[j].toggleAttribute('data-changed', mark);
+        this.marked[j] = mark;
+      }
+    }
+    const c = this.compositions;
+    if (this.trackball && (texts === null || next[c] !== texts[c])) this.trackball.dataset.compositions = next[c];
+    this.texts = next;
+    this.section.dataset.updates = String(++this.updates);
+  }
 
-  function showOperation([input, does, equation]) {
-    const strong = document.createElement('strong');
-    strong.textContent = input;
-    const code = document.createElement('code');
-    code.textContent = equation;
-    operation.replaceChildren(strong, `: ${does}: `, code);
+  showOperation(described) {
+    const document = this.operation.ownerDocument;
+    const input = document.createElement('strong');
+    input.textContent = described[0];
+    const equation = document.createElement('code');
+    equation.textContent = described[2];
+    this.operation.replaceChildren(input, `: ${described[1]}: `, equation);
   }
 
   // The live region is written once per key or button press the viewer
   // acts on; drag motions do not come here. Of a history's inputs (a
   // program started or set back on one), only the last that names an
   // operation is written, once the history is through.
-  session.addEventListener('input', (e) => {
-    const described = describe(e.detail);
-    if (described) showOperation(described);
-  });
+  input(detail) {
+    const described = describe(detail);
+    if (described) this.showOperation(described);
+  }
 
-  // A program started afresh has done nothing yet; one started on a history
-  // names that history's last operation.
-  const none = operation.textContent;
-  const restart = () => {
-    operation.textContent = none;
-    numbers.restart();
-  };
-  session.addEventListener('started', restart);
-  session.addEventListener('rewound', restart);
-  session.addEventListener('replayed', (e) => {
-    const events = e.detail.history;
+  // A program started afresh has done nothing yet; one started or set back
+  // on a history names that history's last operation.
+  started() {
+    this.operation.textContent = this.none;
+    this.fresh = true;
+  }
+
+  replayedAll(events) {
     for (let i = events.length - 1; i >= 0; i--) {
       const input = inputOf(events[i]);
       const described = input && describe(input);
       if (described) {
-        showOperation(described);
+        this.showOperation(described);
         return;
       }
     }
-  });
+  }
+}
+
+export function init(session, root) {
+  const section = root.getElementById('state');
+  if (!section) return null;
+  const panel = new Panel(session, root, section);
+  session.addEventListener('frame', () => panel.update());
+  session.addEventListener('input', (e) => panel.input(e.detail));
+  session.addEventListener('started', () => panel.started());
+  session.addEventListener('rewound', () => panel.started());
+  session.addEventListener('replayed', (e) => panel.replayedAll(e.detail.history));
+  return panel;
 }

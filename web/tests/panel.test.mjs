@@ -84,8 +84,7 @@ function recordFrames(page) {
       updates: Number(document.getElementById('state').dataset.updates),
     });
     window.__panel.frames.push(snapshot());
-    // After every frame: <html data-frames> changes after the page's own
-    // frame handlers have run.
+    // After every frame, once the page's own frame handlers have run.
     new MutationObserver(() => window.__panel.frames.push(snapshot()))
       .observe(document.documentElement, { attributes: true, attributeFilter: ['data-frames'] });
     new MutationObserver((records) => {
