@@ -16,7 +16,7 @@ bench-web: web web-node-modules
 		--empty $(WEB_BUILD_DIR)/bench-empty --out $(BENCH_WEB_OUT) $(BENCH_WEB_ARGS)
 	$(MAKE) --no-print-directory bench-web-history
 
-## bench-web-history: link lengths, rebuild, slider-step and link-load times of the history (BENCH_WEB_HISTORY_ARGS="--runs 7")
+## bench-web-history: link lengths; the history's steps, link load, step cost and memory against its length (BENCH_WEB_HISTORY_ARGS="--runs 9")
 bench-web-history: web web-node-modules
 	timeout 1800 node web/bench/history-cost.mjs --site $(WEB_BUILD_DIR)/site $(BENCH_WEB_HISTORY_ARGS)
 

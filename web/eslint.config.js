@@ -48,6 +48,8 @@ export default [
         LibraryManager: 'readonly',
         getWasmTableEntry: 'readonly',
         ExitStatus: 'readonly',
+        stackSave: 'readonly',
+        stackRestore: 'readonly',
         UTF8ToString: 'readonly',
         err: 'readonly',
         // The libraries' own objects ($TVGL, $TVGlut), which emscripten

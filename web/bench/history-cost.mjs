@@ -1,11 +1,9 @@
 // What the page's history costs and how long its links are, in headless
-// Chromium on the browser tests' screen (VIEWPORT of
-// web/tests/support/browser.mjs, where the page shows the window at its own
-// size, as playing a script needs), with real DevTools input. It measures
-// and prints figures; it passes or fails nothing, but stops with an error
-// when the page does not do what it measures.
+// Chromium on the tests' screen (web/tests/support/browser.mjs's VIEWPORT,
+// where the view is the window's 640 x 480), with real DevTools input. It
+// measures and prints figures; it passes or fails nothing.
 //
-//   node web/bench/history-cost.mjs [--site DIR] [--runs N] [--seeds N] [--chromium PATH]
+//   node web/bench/history-cost.mjs [--site DIR] [--runs N] [--seeds N] [--chromium PATH] [--data FILE]
 //
 // (`--runs 1 --seeds 1`: the short form CI runs, `make bench-smoke`.)
 //
@@ -13,17 +11,21 @@
 //   motions, 20 key presses, a Shift-drag zoom), played live, and for the
 //   random scripts of the browser tests (web/tests/support/random.mjs,
 //   seeds 1..N of 40 steps);
-// - the time to rebuild a 10,000-input history: Redo after Undo on a page
-//   opened from its link, from the click to the frame;
-// - a step of the History slider on a 1,000-input history: from the
-//   ArrowLeft keydown on the slider to the frame it brings;
+// - on a page opened from a 10,000-input link, each against the same page's
+//   plain key press (keydown to its frame): the History slider one action
+//   back (ArrowLeft on it), a jump of 5,000 inputs, Undo and Redo, each
+//   from the input event to the frame it brings, with the panel and the
+//   console written (the page's handler through: a MutationObserver on
+//   <html data-frames> runs right after it), median and p95 of N runs;
 // - the first frame of a page opened from a 10,000-input link against a
 //   plain load (navigation start to the first frame), each in a fresh
-//   incognito context.
+//   incognito context;
+// - a slider step's cost on histories of 1,000, 5,000, 10,000 and 20,000
+//   inputs, the checkpoints' bytes and the page's JavaScript heap after
+//   each (--data FILE writes them as columns for docs/history-cost.gp,
+//   which gnuplot turns into docs/history-cost.png).
 // The long histories are the typical session's drags and keys repeated.
-// A frame's time is taken when <html data-frames> is set (a
-// MutationObserver's callback, once the page's own work on the frame, the
-// console and the panel among it, is done).
+import { writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -36,23 +38,19 @@ import { serveSite } from '../tests/support/server.mjs';
 import { benchOptions } from './options.mjs';
 
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)));
-const options = benchOptions('history-cost.mjs', { site: join(repo, 'build-web/site'), runs: 7, seeds: 20, chromium: CHROMIUM });
+const options = benchOptions('history-cost.mjs', { site: join(repo, 'build-web/site'), runs: 9, seeds: 20, chromium: CHROMIUM,
+  data: '' });
 
 const say = (text) => process.stdout.write(`${text}\n`);
+const sortedOf = (values) => [...values].sort((a, b) => a - b);
 const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
+  const sorted = sortedOf(values);
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
-
-// In the page: calls `onFrame(time)` at each frame the page reports (its
-// <html data-frames> set; a restart removes it) until it returns true.
-const FRAMES = `window.tvFrames = (onFrame) => {
-  const observer = new MutationObserver(() => {
-    if (document.documentElement.dataset.frames !== undefined && onFrame(performance.now())) observer.disconnect();
-  });
-  observer.observe(document, { subtree: true, attributes: true, attributeFilter: ['data-frames'] });
-};`;
+// The nearest-rank 95th percentile.
+const p95 = (values) => sortedOf(values)[Math.min(values.length - 1, Math.ceil(0.95 * values.length) - 1)];
+const figure = (values) => `median ${median(values).toFixed(1)} ms, p95 ${p95(values).toFixed(1)} ms`;
 
 // The typical session: three drags of 60 motions (arcs of some 300 px), 20
 // key presses (arrows, object keys, m), a zoom of 30 motions.
@@ -92,18 +90,59 @@ const site = await serveSite(options.site);
 
 async function fresh(url) {
   const incognito = await browser.createBrowserContext();
-  const newPage = async () => {
-    const page = await incognito.newPage();
-    await page.evaluateOnNewDocument(FRAMES);
-    return page;
-  };
-  const viewer = await ViewerPage.open({ newPage, browserName: 'chromium', watchPids: browser.watchPids }, url, VIEWPORT);
+  const viewer = await ViewerPage.open(
+    { newPage: () => incognito.newPage(), browserName: 'chromium', watchPids: browser.watchPids }, url, VIEWPORT);
   const close = viewer.close.bind(viewer);
   viewer.close = async () => {
     await close();
     await incognito.close();
   };
   return viewer;
+}
+
+// Times `runs` inputs on the page: act(i) sends the i-th (from node, as
+// real input, or in the page); the time runs from the input event's
+// timeStamp (its `type`, on `selector`) to the frame it brings.
+async function timeInputs(viewer, { selector, type }, runs, act) {
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    await viewer.page.evaluate((selector, type) => {
+      window.tvTimed = new Promise((done) => {
+        let at = 0;
+        document.querySelector(selector).addEventListener(type, (e) => {
+          at = e.timeStamp;
+        }, { capture: true, once: true });
+        const html = document.documentElement;
+        const observer = new MutationObserver(() => {
+          if (!at || html.dataset.frames === undefined) return;
+          observer.disconnect();
+          done(performance.now() - at);
+        });
+        observer.observe(html, { attributes: true, attributeFilter: ['data-frames'] });
+      });
+    }, selector, type);
+    await act(i);
+    times.push(await viewer.page.evaluate(() => window.tvTimed));
+  }
+  return times;
+}
+
+// The slider moved to `value` as a drag of its thumb would: an input event.
+const sliderTo = (viewer, value) => viewer.page.$eval('#history-slider', (slider, v) => {
+  slider.value = String(v);
+  slider.dispatchEvent(new Event('input', { bubbles: true }));
+}, value);
+
+// The checkpoints' bytes once every one is told against the base, and the
+// page's JavaScript heap after a garbage collection.
+async function memoryOf(viewer) {
+  await viewer.page.waitForFunction(() => document.documentElement.dataset.checkpointBytes !== undefined);
+  const client = await viewer.page.createCDPSession();
+  await client.send('HeapProfiler.collectGarbage');
+  const { usedSize } = await client.send('Runtime.getHeapUsage');
+  await client.detach();
+  const checkpoints = Number(await viewer.page.evaluate(() => document.documentElement.dataset.checkpointBytes));
+  return { checkpoints, heap: usedSize };
 }
 
 const linkOf = (viewer) => viewer.page.evaluate(() => location.hash.slice(1));
@@ -139,56 +178,33 @@ try {
   say(`10,000-input history: ${inputs(long)} inputs, link ${longLink.length} characters; ` +
     `1,000-input history: link ${code.encode(thousand).length}`);
 
-  // ---- rebuild ----
-  const rebuilds = [];
-  const startup = [];
-  for (let run = 0; run < options.runs; run++) {
-    const viewer = await fresh(`${site.url}#${longLink}`);
-    const times = await viewer.page.evaluate(async () => {
-      const timeStep = (button) => new Promise((done) => {
-        const started = performance.now();
-        window.tvFrames((time) => {
-          done(time - started);
-          return true;
-        });
-        document.getElementById(button).click();
-      });
-      const undo = await timeStep('history-undo');
-      const redo = await timeStep('history-redo');
-      return { undo, redo };
-    });
-    rebuilds.push(times.redo);
-    startup.push(times.undo);
-    await viewer.close();
-  }
-  say(`rebuild of the 10,000-input history (Redo: a fresh program, the history, the frame): median ` +
-    `${median(rebuilds).toFixed(1)} ms, ${rebuilds.map((t) => t.toFixed(1)).join(' ')} (goal: at most 100 ms); ` +
-    `Undo (the history less its last action): median ${median(startup).toFixed(1)} ms`);
-
-  // ---- a slider step on 1,000 inputs ----
-  const steps = [];
-  const viewer = await fresh(`${site.url}#${code.encode(thousand)}`);
+  // ---- steps on the 10,000-input history, against a plain key press ----
+  const viewer = await fresh(`${site.url}#${longLink}`);
+  await viewer.page.focus('#canvas');
+  const keys = await timeInputs(viewer, { selector: '#canvas', type: 'keydown' }, options.runs,
+    (i) => viewer.page.keyboard.press(i % 2 ? 'S' : 'W'));
+  say(`plain key press (W, S on the view, keydown to its frame at the next animation frame): ${figure(keys)}`);
   await viewer.page.focus('#history-slider');
-  for (let run = 0; run < options.runs; run++) {
-    // The listeners first, then the key: from its keydown to the frame.
-    await viewer.page.evaluate(() => {
-      window.tvStep = new Promise((done) => {
-        let pressed = 0;
-        document.getElementById('history-slider').addEventListener('keydown', () => {
-          pressed = performance.now();
-        }, { capture: true, once: true });
-        window.tvFrames((time) => {
-          done(time - pressed);
-          return true;
-        });
-      });
-    });
-    await viewer.page.keyboard.press(run % 2 ? 'ArrowRight' : 'ArrowLeft');
-    steps.push(await viewer.page.evaluate(() => window.tvStep));
-  }
+  const back = await timeInputs(viewer, { selector: '#history-slider', type: 'keydown' }, options.runs,
+    (i) => viewer.page.keyboard.press(i % 2 ? 'ArrowRight' : 'ArrowLeft'));
+  say(`History slider one action back or forth (ArrowLeft, ArrowRight): ${figure(back)} (goal: median <= 16 ms, ` +
+    `p95 <= 33 ms); ${(median(back) / median(keys)).toFixed(2)}x the key press`);
+  // Actions 5,000 inputs apart: the slider between them.
+  const starts = code.actionStarts(long);
+  const inputsBefore = (action) => inputs(long.slice(0, starts[action] ?? long.length));
+  const { max } = await viewer.page.$eval('#history-slider', (s) => ({ max: Number(s.max) }));
+  let far = max;
+  while (far > 0 && inputsBefore(max) - inputsBefore(far) < 5000) far--;
+  const jumps = await timeInputs(viewer, { selector: '#history-slider', type: 'input' }, options.runs,
+    (i) => sliderTo(viewer, i % 2 ? max : far));
+  say(`History slider, a jump of ${inputsBefore(max) - inputsBefore(far)} inputs (actions ${far} and ${max}): ` +
+    `${figure(jumps)} (goal: median <= 16 ms, p95 <= 33 ms)`);
+  const undoRedo = await timeInputs(viewer, { selector: '#history', type: 'click' }, options.runs * 2,
+    (i) => viewer.page.click(i % 2 ? '#history-redo' : '#history-undo'));
+  const undo = undoRedo.filter((_, i) => i % 2 === 0);
+  const redo = undoRedo.filter((_, i) => i % 2 === 1);
+  say(`Undo: ${figure(undo)}; Redo: ${figure(redo)} (goal: median <= 16 ms, p95 <= 33 ms)`);
   await viewer.close();
-  say(`slider step on the 1,000-input history (keydown to its frame): median ${median(steps).toFixed(1)} ms, ` +
-    `${steps.map((t) => t.toFixed(1)).join(' ')} (goal: at most 50 ms)`);
 
   // ---- first frame from a long link against a plain load ----
   // The first frame's time from navigation start, for every page opened.
@@ -199,12 +215,12 @@ try {
       const incognito = await browser.createBrowserContext();
       const page = await incognito.newPage();
       await page.setViewport(VIEWPORT);
-      await page.evaluateOnNewDocument(FRAMES);
       await page.evaluateOnNewDocument(() => {
-        window.tvFrames((time) => {
-          window.tvFirstFrame = time;
-          return true;
-        });
+        new MutationObserver(() => {
+          if (window.tvFirstFrame === undefined && document.documentElement?.dataset.frames) {
+            window.tvFirstFrame = performance.now();
+          }
+        }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-frames'] });
       });
       await page.goto(url, { waitUntil: 'load' });
       await page.waitForFunction(() => window.tvFirstFrame !== undefined, { timeout: 60000 });
@@ -212,9 +228,41 @@ try {
       await incognito.close();
     }
   }
-  say(`first frame, navigation start to the frame: plain load median ${median(plain).toFixed(1)} ms; ` +
-    `from the 10,000-input link ${median(linked).toFixed(1)} ms: ${(median(linked) / median(plain)).toFixed(2)}x ` +
-    `(goal: at most 1.2x)`);
+  say(`first frame, navigation start to the frame: plain load ${figure(plain)}; ` +
+    `from the 10,000-input link ${figure(linked)}: ${(median(linked) / median(plain)).toFixed(2)}x (goal: at most 1.1x)`);
+
+  // ---- a step's cost and the memory against the history's length ----
+  const plainPage = await fresh(site.url);
+  const client = await plainPage.page.createCDPSession();
+  await client.send('HeapProfiler.collectGarbage');
+  const plainHeap = (await client.send('Runtime.getHeapUsage')).usedSize;
+  await client.detach();
+  await plainPage.close();
+  say(`the page's JavaScript heap on a plain load: ${(plainHeap / 1048576).toFixed(2)} MiB`);
+  say('| inputs | events | slider step, median | p95 | checkpoints\' bytes | page heap |');
+  say('|---|---|---|---|---|---|');
+  const rows = [];
+  for (const n of [1000, 5000, 10000, 20000]) {
+    const events = longHistory(typicalEvents, n);
+    const page = await fresh(`${site.url}#${code.encode(events)}`);
+    await page.page.focus('#history-slider');
+    const steps = await timeInputs(page, { selector: '#history-slider', type: 'keydown' }, options.runs,
+      (i) => page.page.keyboard.press(i % 2 ? 'ArrowRight' : 'ArrowLeft'));
+    const memory = await memoryOf(page);
+    await page.close();
+    rows.push({ n, steps: median(steps), p95: p95(steps), ...memory });
+    say(`| ${inputs(events)} | ${events.length} | ${median(steps).toFixed(1)} ms | ${p95(steps).toFixed(1)} ms | ` +
+      `${(memory.checkpoints / 1048576).toFixed(2)} MiB | ` +
+      `${(memory.heap / 1048576).toFixed(2)} MiB |`);
+  }
+  const spread = Math.max(...rows.map((r) => r.steps)) / Math.min(...rows.map((r) => r.steps));
+  say(`a step's cost from 1,000 to 20,000 inputs: within ${spread.toFixed(2)}x (goal: within 1.5x)`);
+  if (options.data) {
+    const columns = rows.map((r) => [r.n, r.steps.toFixed(2), r.p95.toFixed(2), (r.checkpoints / 1048576).toFixed(3),
+      (r.heap / 1048576).toFixed(3)].join('\t'));
+    writeFileSync(options.data, `# inputs\tstep median ms\tstep p95 ms\tcheckpoints MiB\theap MiB\n${columns.join('\n')}\n`);
+    say(`columns: ${options.data}`);
+  }
 } finally {
   await browser.close();
   await site.close();

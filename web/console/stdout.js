@@ -1,7 +1,8 @@
 // The program's standard output and error for the page: every byte written,
 // in order, handed to the page (its session's port) as it is flushed (no line decoding, no
 // UTF-8), on a stream that is not a terminal, in the "C" locale, as when the
-// desktop program's output is piped.
+// desktop program's output is piped. The port gets a view of the program's
+// memory, to be read before it returns.
 
 var LibraryViewerStdio = {
   // Replaces the runtime's writer, which decodes UTF-8 lines.
@@ -12,7 +13,7 @@ var LibraryViewerStdio = {
       var base = HEAPU32[(iov + 8 * i) >> 2];
       var length = HEAPU32[(iov + 8 * i + 4) >> 2];
       var port = Module['session'];
-      if (length && port && port.output) port.output(fd, HEAPU8.slice(base, base + length));
+      if (length && port && port.output) port.output(fd, HEAPU8.subarray(base, base + length));
       written += length;
     }
     HEAPU32[pnum >> 2] = written;

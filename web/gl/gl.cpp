@@ -38,6 +38,18 @@ void tvgl_select_context(int context, int width, int height);  // see context.h
 }
 
 namespace {
+// Whether the frame being drawn is for its effect alone (tvgl_discard(), set
+// by the GLUT layer around such a frame), or else what webgl.js says; asked
+// once a frame rather than at every primitive.
+int discard_flag = -1;  // -1: not set, ask webgl.js
+
+bool discarding()
+{
+    return discard_flag < 0 ? tvgl_discarding() != 0 : discard_flag != 0;
+}
+}  // namespace
+
+namespace {
 
 // A vertex as WebGL gets it: clip coordinates x y z w, then red green blue.
 constexpr int FLOATS_PER_VERTEX = 7;
@@ -116,6 +128,9 @@ void send_viewport()
 // primitive begins): the viewport is set again at the new scale.
 void refresh_scale()
 {
+    if (discarding()) {
+        return;  // nothing reaches WebGL: its viewport stays as last sent
+    }
     State& s = state();
     float scale[2] = {1.0f, 1.0f};
     tvgl_pixel_scale(scale);
@@ -326,9 +341,13 @@ extern "C" {
 
 void glBegin(GLenum mode)
 {
-    refresh_scale();
     State& s = state();
     s.modelview.settle();  // as drawing does in GL
+    if (discarding()) {
+        s.in_primitive = false;  // nothing is drawn: its vertices need no work
+        return;
+    }
+    refresh_scale();
     multiply(s.projection.top(), s.modelview.top(), s.mvp);
     s.primitive = mode;
     s.in_primitive = true;
@@ -358,9 +377,6 @@ void glEnd(void)
     }
     s.in_primitive = false;
     s.triangles.clear();
-    if (tvgl_discarding() != 0) {
-        return;  // nothing is drawn: no triangles to make
-    }
     assemble();
     if (!s.triangles.empty()) {
         tvgl_submit(s.triangles.data(), static_cast<int>(s.triangles.size()) / FLOATS_PER_VERTEX);
@@ -450,6 +466,23 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
     s.viewport_set = true;
     tvgl_pixel_scale(s.scale);
     send_viewport();
+}
+
+// The program's memory was set back to a checkpoint (web/page/session.js):
+// the viewport WebGL holds may be another's, so the next frame drawn sends
+// it again.
+void tvgl_restored(void)
+{
+    State& s = state();
+    s.scale[0] = 0.0f;
+    s.scale[1] = 0.0f;
+}
+
+// Frames from now on are drawn for their effect on the program alone (1),
+// drawn (0), or as webgl.js says (-1).
+void tvgl_discard(int on)
+{
+    discard_flag = on;
 }
 
 void glFlush(void)

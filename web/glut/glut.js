@@ -148,6 +148,7 @@ var LibraryViewerGlut = {
         fn();
       });
       TVGlut.modifiers = -1;
+      if (TVGlut.replaying) return; // a history's inputs: its replayed() tells
       delivered.modifiers = modifiers;
       var port = TVGlut.port();
       if (port.input) port.input(delivered);
@@ -632,21 +633,28 @@ var LibraryViewerGlut = {
     },
 
     // Delivers `events` (the port's history) to the program as they were
-    // first delivered. Their frames change the program's state as they did
-    // then (a drag's frame rebuilds the view) but draw nothing, but for the
-    // last one of a history that ended the program: the frame it ended on.
-    // A program still running then draws its frame, once.
-    replay: function (events) {
-      var ends = events.length && events[events.length - 1][0] === 'K' && events[events.length - 1][1] === 27;
-      var shown = -1; // the event whose frame is drawn: -1 the start-up frame
-      if (ends) {
-        for (var i = 0; i < events.length; i++) if (events[i][0] === 'D') shown = i;
-      }
+    // first delivered, from the `from`th on (0: a program just through its
+    // reshape). Their frames change the program's state as they did then (a
+    // drag's frame rebuilds the view) but draw nothing, but for the last one
+    // of a history that ended the program: the frame it ended on. A program
+    // still running then draws its frame, once. The port's step() hears of
+    // each event before it is delivered, and its checkpoint(count) is called
+    // when `count` events are through, for each count of `marks` (rising).
+    replay: function (events, from, marks) {
+      var shown = TVGlut.shownFrame(events);
+      var port = TVGlut.port();
+      var next = 0;
+      while (next < marks.length && marks[next] <= from) next++;
       TVGlut.replaying = true;
-      TVGlut.frame(ends && shown < 0);
-      for (var j = 0; j < events.length && TVGlut.running; j++) {
+      if (from === 0) TVGlut.frame(shown === -1);
+      for (var j = from; j < events.length && TVGlut.running; j++) {
+        if (next < marks.length && marks[next] === j) {
+          port.checkpoint(j);
+          next++;
+        }
         var e = events[j];
         var kind = e[0];
+        if (port.step) port.step();
         if (kind === 'D') {
           TVGlut.frame(j === shown);
         } else if (kind === 'M') {
@@ -666,8 +674,66 @@ var LibraryViewerGlut = {
         TVGlut.drawFrame();
       }
       TVGlut.replaying = false;
-      var port = TVGlut.port();
       if (port.replayed) port.replayed();
+    },
+
+    // The index of the frame a history that ended the program shows (its
+    // last before the Escape; -1: the start-up frame), or -2 for a history
+    // that leaves the program running.
+    shownFrame: function (events) {
+      var last = events[events.length - 1];
+      if (!last || last[0] !== 'K' || last[1] !== 27) return -2;
+      var shown = -1;
+      for (var i = 0; i < events.length; i++) if (events[i][0] === 'D') shown = i;
+      return shown;
+    },
+
+    // What this layer holds for a checkpoint beyond the program's memory:
+    // the cursor the program chose. (The pointer's position comes from the
+    // events, as a replay sets it; nothing is held or latched between
+    // actions.)
+    saved: function () {
+      return {cursor: TVGlut.canvas.style.cursor};
+    },
+
+    // The running program set back to the state after `events` in place,
+    // without a new instance or WebGL context: the port's restore(limit)
+    // puts back the memory of its nearest checkpoint at or before `limit`
+    // events and returns {at, saved} (its count of events and what saved()
+    // gave then); this layer comes back to what a fresh program has after
+    // that many events, and replays the rest (see replay).
+    rewind: function (events, marks) {
+      var port = TVGlut.port();
+      var shown = TVGlut.shownFrame(events);
+      var point = port.restore(shown === -2 ? events.length : Math.max(shown, 0));
+      stackRestore(port.stack);
+      if (Module['_tvgl_restored']) Module['_tvgl_restored']();
+      TVGlut.stop();
+      TVGlut.modifiers = -1;
+      TVGlut.held = 0;
+      TVGlut.pointerId = -1;
+      TVGlut.touches = {};
+      TVGlut.touchPress = null;
+      TVGlut.pinch = null;
+      TVGlut.touchIgnored = false;
+      TVGlut.heldModifierKeys = 0;
+      TVGlut.latched = 0;
+      TVGlut.redisplay = false;
+      TVGlut.frames = 0;
+      TVGlut.x = 0;
+      TVGlut.y = 0;
+      for (var i = point.at - 1; i >= 0; i--) {
+        var e = events[i];
+        if (e[0] === 'D') continue;
+        var at = e[0] === 'M' ? 1 : e[0] === 'B' ? 3 : 2;
+        TVGlut.x = e[at];
+        TVGlut.y = e[at + 1];
+        break;
+      }
+      TVGlut.canvas.style.cursor = point.saved.cursor;
+      TVGlut.start();
+      TVGlut.watchSize();
+      TVGlut.replay(events, point.at, marks);
     },
 
     // One input event of a history, through the callback it names.
@@ -689,9 +755,11 @@ var LibraryViewerGlut = {
     // no WebGL work and no frame counted.
     frame: function (real) {
       var gl = TVGL.gl;
+      var discard = Module['_tvgl_discard'];
       if (!real) {
         TVGL.gl = null;
         TVGlut.quiet = true;
+        if (discard) discard(1);
       }
       TVGlut.redisplay = true;
       try {
@@ -699,6 +767,7 @@ var LibraryViewerGlut = {
       } finally {
         TVGL.gl = gl;
         TVGlut.quiet = false;
+        if (discard && !real) discard(-1);
       }
     },
 
@@ -707,7 +776,8 @@ var LibraryViewerGlut = {
       TVGlut.running = true;
       var port = TVGlut.port();
       if (port.attach) {
-        port.attach({stop: TVGlut.stop, key: TVGlut.pageKey, shift: TVGlut.pageShift, drag: TVGlut.pageDrag});
+        port.attach({stop: TVGlut.stop, key: TVGlut.pageKey, shift: TVGlut.pageShift, drag: TVGlut.pageDrag,
+          saved: TVGlut.saved, rewind: TVGlut.rewind});
       }
       TVGlut.listen(canvas, 'pointerdown', TVGlut.onPointerDown);
       ['pointermove', 'pointerup', 'pointercancel'].forEach(function (type) {
@@ -862,8 +932,12 @@ var LibraryViewerGlut = {
     }
     var port = TVGlut.port();
     var history = port.history;
+    // The state every checkpoint's memory is told against: through the
+    // start-up and the reshape, before the first frame.
+    port.stack = stackSave();
+    if (port.checkpoint) port.checkpoint(0);
     if (history && history.length) {
-      TVGlut.replay(history);
+      TVGlut.replay(history, 0, port.marks || []);
     } else {
       TVGlut.redisplay = true;
       TVGlut.drawFrame();

@@ -105,7 +105,9 @@ export function init(session, root) {
   if (!bar) return null;
   const buttons = new Buttons(session, root, bar);
   session.addEventListener('ended', () => buttons.setRunning(false));
-  // A program started afresh (Start again, undo and redo) holds no Shift.
+  // A program started afresh (Start again) or set back by a step through the
+  // history (undo and redo) holds no Shift.
   session.addEventListener('started', () => buttons.setRunning(true));
+  session.addEventListener('rewound', () => buttons.setRunning(true));
   return buttons;
 }

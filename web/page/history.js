@@ -4,8 +4,9 @@
 // the address: after each action the URL's fragment holds the history of the
 // state shown (history-code.js writes and reads it), so that a reload, a new
 // tab or another browser opening it rebuilds that state. Every step back or
-// forward starts a fresh program on the shorter or longer history (the
-// session's rebuild); a new input while stepped back drops the actions after
+// forward sets the program to the shorter or longer history (the session's
+// rebuild, from its nearest checkpoint), and the address follows once the
+// step is shown; a new input while stepped back drops the actions after
 // that point. Copy link and Save script hand the history on: as a link, and
 // as an input script for the desktop viewer's player.
 import * as code from './history-code.js';
@@ -27,6 +28,7 @@ class History {
     this.grouper = new code.Grouper();
     this.written = ''; // the fragment last written, without '#'
     this.savedUrl = null;
+    this.pending = 0; // a timer: the address of a step, written after its frame
   }
 
   // The events of the first `count` actions.
@@ -55,6 +57,8 @@ class History {
   // The address of the state shown, without a new entry in the browser's
   // history; none for a fresh start.
   commit() {
+    clearTimeout(this.pending);
+    this.pending = 0;
     let fragment = '';
     if (this.applied > 0) {
       const events = this.prefix(this.applied);
@@ -99,7 +103,18 @@ class History {
     if (count === this.applied) return;
     this.applied = count;
     this.session.rebuild(this.prefix(count));
-    this.commit();
+    // The link's encoding grows with the history: the slider and the
+    // buttons follow at once, the address after the frame (once for a run
+    // of steps).
+    this.update();
+    // (An input meanwhile that is not through yet, a drag, writes it when
+    // it is.)
+    if (!this.pending) {
+      this.pending = setTimeout(() => {
+        this.pending = 0;
+        if (this.grouper.idle()) this.commit();
+      }, 0);
+    }
   }
 
   // The history the page starts with: the link's, or none. The decoder runs

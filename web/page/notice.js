@@ -22,10 +22,12 @@ export function init(session, root) {
     notice.hidden = false;
   }
 
-  session.addEventListener('started', () => {
+  const hide = () => {
     notice.hidden = true;
     notice.textContent = '';
-  });
+  };
+  session.addEventListener('started', hide);
+  session.addEventListener('rewound', hide);
 
   session.addEventListener('failed', (e) => {
     const reason = e.detail.reason;

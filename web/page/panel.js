@@ -13,6 +13,7 @@
 // Nothing here draws, polls or sets a timer: an idle viewer costs nothing.
 import { DRAGS, KEYBOARD_KEYS, SPECIAL_KEYS } from './controls.js';
 import { NUMBERS, TABLES } from './panel-schema.js';
+import { inputOf } from './session.js';
 
 const SHIFT = 1;
 const CTRL = 2;
@@ -155,7 +156,6 @@ class Panel {
     this.fresh = true; // the next state is a new program's first: it marks nothing
     this.updates = 0;
     this.none = this.operation.textContent;
-    this.replayed = null;
   }
 
   // Only a part whose text differs is written: each write lays out and
@@ -210,26 +210,29 @@ class Panel {
 
   // The live region is written once per key or button press the viewer
   // acts on; drag motions do not come here. Of a history's inputs (a
-  // program started on one), only the last that names an operation is
-  // written, once the history is through.
+  // program started or set back on one), only the last that names an
+  // operation is written, once the history is through.
   input(detail) {
     const described = describe(detail);
-    if (!described) return;
-    if (detail.replayed) this.replayed = described;
-    else this.showOperation(described);
+    if (described) this.showOperation(described);
   }
 
-  // A program started afresh has done nothing yet; one started on a history
-  // names that history's last operation as it delivers it.
+  // A program started afresh has done nothing yet; one started or set back
+  // on a history names that history's last operation.
   started() {
     this.operation.textContent = this.none;
-    this.replayed = null;
     this.fresh = true;
   }
 
-  replayedAll() {
-    if (this.replayed) this.showOperation(this.replayed);
-    this.replayed = null;
+  replayedAll(events) {
+    for (let i = events.length - 1; i >= 0; i--) {
+      const input = inputOf(events[i]);
+      const described = input && describe(input);
+      if (described) {
+        this.showOperation(described);
+        return;
+      }
+    }
   }
 }
 
@@ -240,6 +243,7 @@ export function init(session, root) {
   session.addEventListener('frame', () => panel.update());
   session.addEventListener('input', (e) => panel.input(e.detail));
   session.addEventListener('started', () => panel.started());
-  session.addEventListener('replayed', () => panel.replayedAll());
+  session.addEventListener('rewound', () => panel.started());
+  session.addEventListener('replayed', (e) => panel.replayedAll(e.detail.history));
   return panel;
 }

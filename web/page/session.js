@@ -8,12 +8,22 @@
 //
 //   started  {why, history}   a fresh program starts: 'load', 'again' (Start
 //                             again) or 'history' (a step through the
-//                             history); the canvas and the console are new
-//   input    {callback, key, button, state, modifiers, replayed}
-//                             an input the program received
+//                             history where the running program cannot be
+//                             set back: it failed, or keeps no checkpoints);
+//                             the canvas and the console are new
+//   input    {callback, key, button, state, modifiers}
+//                             an input the program received (a history's
+//                             inputs are not told one by one: 'replayed'
+//                             gives the history)
 //   record   {event}          the same, and each frame, as the history keeps
 //                             them (web/page/history-code.js lists the shapes)
-//   replayed {}               the history the program started on is through
+//   rewound  {history, length} the running program was set back in place
+//                             to the state after `history` (a step through
+//                             the history): the console keeps the first
+//                             `length` characters of its text, and what
+//                             follows them comes as 'output'
+//   replayed {history}        the history the program started or was
+//                             rewound on is through
 //   frame    {count, time}    a frame drawn and shown (time: performance.now())
 //   output   {text, whole}    standard output as ISO-8859-1 text; `whole`: all
 //                             that a history printed, at once
@@ -21,10 +31,19 @@
 //   ended    {status}         the program exited
 //   failed   {reason}         'no-webgl2', 'context-lost' or 'abort'
 //
+// A step through the history sets the running program back to the nearest
+// checkpoint of its state (checkpoints.js) and replays only the events
+// after it; the page then shows what a fresh program on that history would
+// show. The session keeps the events of the history it knows, the
+// program's standard output for them, and where each event's output ends.
+//
 // The GLUT layer reaches the page only through the port each program is
 // given (its Module's `session`). The reports that scripts outside the page
 // read are set here alone: <html>'s data-ready, data-frames,
-// data-exit-status and data-error.
+// data-exit-status, data-error and data-checkpoint-bytes (what the
+// history's checkpoints hold, for the bench).
+
+import { Checkpoints, LOAD_SPACING, SPACING } from './checkpoints.js';
 
 const WASM = 'transform-viewer.wasm';
 
@@ -52,6 +71,32 @@ function latin1(bytes) {
   return s;
 }
 
+// The 'input' event's detail for an event of a history (history-code.js
+// lists the shapes), or null for a motion or a frame.
+export function inputOf(event) {
+  const kind = event[0];
+  if (kind === 'B') return { callback: 'mouse', button: event[1], state: event[2], modifiers: event[5] };
+  const callback = { K: 'keyboard', S: 'special', U: 'specialUp' }[kind];
+  return callback ? { callback, key: event[1], modifiers: event[4] } : null;
+}
+
+function sameEvent(a, b) {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The counts of events below `length`, above `from`, at which a replay
+// takes a checkpoint that `held` does not have yet, every `spacing` events.
+function marksBetween(from, length, held, spacing = SPACING) {
+  const marks = [];
+  for (let at = (Math.floor(from / spacing) + 1) * spacing; at < length; at += spacing) {
+    if (!held || !held.has(at)) marks.push(at);
+  }
+  return marks;
+}
+
 export class Session extends EventTarget {
   #createViewer;
   #compiled = null;
@@ -59,6 +104,19 @@ export class Session extends EventTarget {
   #starting = false; // a start in flight, its program not yet through its history
   #next = null; // the start asked for meanwhile, which replaces any before it
   #decoder = new TextDecoder();
+  #broken = false; // the program failed: a step starts a fresh one
+  // The history the session knows: the events the checkpoints and the
+  // output below belong to (those stepped back over too), how many of them
+  // the program's state has received, the program's standard output for
+  // all of them, and ends[i], the output's length after i events.
+  #trail = [];
+  #position = 0;
+  #text = '';
+  #ends = [0];
+  #complete = -1; // events whose output #text already holds in full (-1: not the start-up's)
+  #pending = new Uint8Array(65536); // a replay's output, bytes not yet in #text
+  #pendingLength = 0;
+  #checkpoints = null;
 
   // `createViewer`: the emscripten module's factory; `canvas`: the
   // program's window.
@@ -89,6 +147,7 @@ export class Session extends EventTarget {
   }
 
   #fail(reason) {
+    this.#broken = true;
     document.documentElement.dataset.error = reason;
     this.#emit('failed', { reason });
   }
@@ -105,9 +164,83 @@ export class Session extends EventTarget {
     this.#run(history, why);
   }
 
-  // The program afresh on `history`: a step through the history.
+  // The program on `history`: a step through the history. The running
+  // program is set back in place where it can be, else a fresh one starts.
   rebuild(history) {
+    const port = this.#port;
+    if (port && !this.#starting && !this.#broken && port.controls.rewind && this.#checkpoints?.base) {
+      this.#rewind(history ?? [], port);
+      return;
+    }
     this.start(history, 'history');
+  }
+
+  // Bytes a replay printed, kept as bytes until it is through: one text
+  // made of them then rather than one a write.
+  #hold(bytes) {
+    let pending = this.#pending;
+    const length = this.#pendingLength + bytes.length;
+    if (length > pending.length) {
+      const grown = new Uint8Array(Math.max(length, pending.length * 2));
+      grown.set(pending.subarray(0, this.#pendingLength));
+      this.#pending = pending = grown;
+    }
+    pending.set(bytes, this.#pendingLength);
+    this.#pendingLength = length;
+  }
+
+  #flush() {
+    if (!this.#pendingLength) return;
+    this.#text += latin1(this.#pending.subarray(0, this.#pendingLength));
+    this.#pendingLength = 0;
+  }
+
+  #truncate(count) {
+    this.#trail.length = count;
+    this.#text = this.#text.slice(0, this.#ends[count]);
+    this.#ends.length = count + 1;
+    this.#checkpoints?.dropAfter(count);
+  }
+
+  #rewind(events, port) {
+    const trail = this.#trail;
+    const n = events.length;
+    const m = Math.min(trail.length, n);
+    let common = 0;
+    while (common < m && sameEvent(trail[common], events[common])) common++;
+    // The console's text up to there stays as it is.
+    const kept = this.#ends[Math.min(this.#position, common)];
+    if (common < trail.length && common < n) this.#truncate(common);
+    if (n > this.#trail.length) this.#trail = events.slice();
+    this.#complete = this.#ends.length - 1;
+    this.#starting = true;
+    this.why = 'history';
+    this.running = true;
+    const data = document.documentElement.dataset;
+    delete data.exitStatus;
+    delete data.ready;
+    delete data.frames;
+    this.canvas.classList.remove('ended');
+    port.replaying = true;
+    this.#emit('rewound', { history: events, length: kept });
+    port.controls.rewind(events, marksBetween(0, n, this.#checkpoints));
+    port.replaying = false;
+    this.#complete = this.#position;
+    this.#flush();
+    this.#starting = false;
+    const text = this.#text.slice(kept, this.#ends[this.#position]);
+    if (text) this.#emit('output', { text, whole: false });
+    this.#emit('ready');
+    this.#startNext();
+  }
+
+  #startNext() {
+    const next = this.#next;
+    if (next) {
+      this.#next = null;
+      if (next.why === 'history') this.rebuild(next.history);
+      else this.start(next.history, next.why);
+    }
   }
 
   // Start again, after the program ended.
@@ -135,12 +268,21 @@ export class Session extends EventTarget {
     delete data.exitStatus;
     delete data.ready;
     delete data.frames;
+    delete data.checkpointBytes;
     if (hadFocus) fresh.focus({ preventScroll: true });
   }
 
   #run(history, why) {
     this.#starting = true;
+    this.#broken = false;
     this.why = why;
+    this.#trail = history ? history.slice() : [];
+    this.#position = 0;
+    this.#text = '';
+    this.#ends = [0];
+    this.#complete = -1;
+    this.#pendingLength = 0;
+    this.#checkpoints = null;
     const port = this.#newPort(history);
     this.#port = port;
     this.program = null;
@@ -177,23 +319,57 @@ export class Session extends EventTarget {
   // by a newer one is stale and says nothing more.
   #newPort(history) {
     const session = this;
-    let held = history && history.length ? [] : null; // output while the history plays
+    const program = () => session.program;
     const port = {
       history,
+      marks: history ? marksBetween(0, history.length, null, LOAD_SPACING) : [],
+      replaying: !!(history && history.length), // output is held until the history is through
+      stack: 0, // the stack pointer between callbacks (glut.js sets it)
       stale: false,
       controls: {},
-      // The GLUT layer's verbs for the page: stop, key, shift, drag.
+      // The GLUT layer's verbs for the page: stop, key, shift, drag, and
+      // saved and rewind for the checkpoints.
       attach(controls) {
         port.controls = controls;
       },
+      // A checkpoint after `count` events of the history: only a program
+      // that tells the break of its memory can keep them.
+      checkpoint(count) {
+        if (port.stale) return;
+        const p = program();
+        if (count === 0) {
+          // The bytes they hold, for the bench, once each is told against
+          // the base.
+          const report = (bytes) => {
+            if (!port.stale) document.documentElement.dataset.checkpointBytes = String(bytes);
+          };
+          session.#checkpoints = typeof p._sbrk === 'function'
+            ? new Checkpoints(() => p.HEAPU8, () => p._sbrk(0), report) : null;
+        }
+        session.#checkpoints?.take(count, port.controls.saved());
+      },
+      // The memory of the nearest checkpoint at or before `limit` events
+      // put back: {at, saved}.
+      restore(limit) {
+        const point = session.#checkpoints.restore(limit);
+        session.#position = point.at;
+        return point;
+      },
+      // An event of a history about to be delivered.
+      step() {
+        const at = ++session.#position;
+        if (session.#ends.length <= at) session.#ends.push(session.#text.length + session.#pendingLength);
+      },
       record(event) {
-        if (!port.stale) session.#emit('record', { event });
+        if (port.stale) return;
+        session.#follow(event);
+        session.#emit('record', { event });
       },
       input(detail) {
         if (!port.stale) session.#emit('input', detail);
       },
       replayed() {
-        if (!port.stale) session.#emit('replayed');
+        if (!port.stale) session.#emit('replayed', { history: session.#trail.slice(0, session.#position) });
       },
       frame(count, time) {
         if (port.stale) return;
@@ -204,25 +380,34 @@ export class Session extends EventTarget {
       },
       output(fd, bytes) {
         if (port.stale) return;
-        if (fd !== 1) console.warn(latin1(bytes));
-        else if (held) held.push(latin1(bytes));
-        else session.#emit('output', { text: latin1(bytes), whole: false });
+        if (fd !== 1) {
+          console.warn(latin1(bytes));
+          return;
+        }
+        const at = session.#position;
+        if (at <= session.#complete) return; // output the session holds already
+        if (port.replaying) {
+          session.#hold(bytes);
+          session.#ends[at] = session.#text.length + session.#pendingLength;
+          return;
+        }
+        const text = latin1(bytes);
+        session.#text += text;
+        session.#ends[at] = session.#text.length;
+        session.#emit('output', { text, whole: false });
       },
       // The program is through its start-up and its history.
       ready() {
         if (port.stale) return;
-        if (held) {
-          const text = held.join('');
-          held = null;
-          session.#emit('output', { text, whole: true });
+        session.#complete = session.#position;
+        session.#flush();
+        if (port.replaying) {
+          port.replaying = false;
+          session.#emit('output', { text: session.#text, whole: true });
         }
         session.#emit('ready');
         session.#starting = false;
-        const next = session.#next;
-        if (next) {
-          session.#next = null;
-          session.start(next.history, next.why);
-        }
+        session.#startNext();
       },
       ended(status) {
         if (port.stale) return;
@@ -237,6 +422,24 @@ export class Session extends EventTarget {
       },
     };
     return port;
+  }
+
+  // A live event the program receives, for the history the session knows:
+  // as the page's history keeps it (history.js), a frame with nothing
+  // before it, right after another, or while stepped back changes nothing
+  // the program holds; any other event while stepped back starts a new
+  // branch there. Every SPACING events a checkpoint is taken, before the
+  // event is delivered.
+  #follow(event) {
+    const at = this.#position;
+    const trail = this.#trail;
+    if (event[0] === 'D' && (at === 0 || at < trail.length || trail[at - 1][0] === 'D')) return;
+    if (at < trail.length) this.#truncate(at);
+    const held = this.#checkpoints;
+    if (held && at % SPACING === 0 && at > 0 && !held.has(at)) held.take(at, this.#port.controls.saved());
+    trail.push(event);
+    this.#position = at + 1;
+    this.#ends.push(this.#text.length);
   }
 
   // ---- the page's verbs ------------------------------------------------

@@ -21,7 +21,7 @@ import { BROWSERS, ViewerPage } from './support/browser.mjs';
 import { playDesktop } from './support/desktop.mjs';
 import { compareFrames } from './support/frames.mjs';
 import { WORK_DIR } from './support/paths.mjs';
-import { randomScript } from './support/random.mjs';
+import { Random, randomScript } from './support/random.mjs';
 import { parseScript } from './support/script.mjs';
 import { servedSiteAndBrowsers } from './support/served.mjs';
 
@@ -29,6 +29,11 @@ const LINK_SEEDS = [1, 2];
 const LINK_STEPS = 25;
 const STEP_SEED = 3;
 const STEP_STEPS = 8;
+// A history long enough for several checkpoints (web/page/checkpoints.js
+// takes one every SPACING events): random scripts played one after another.
+const LONG_SEEDS = Array.from({ length: 12 }, (_, i) => 11 + i);
+const LONG_STEPS = 40;
+const LONG_POINTS = 12;
 
 // A random script's lines, without its capture (the tests take the frame).
 const scriptLines = (seed, steps) => randomScript(seed, steps).flat();
@@ -202,6 +207,54 @@ describe('the history, its undo and its address', () => {
           await live.close();
         }
       });
+
+    test(`${name}: checkpoints: every slider position of a long history, reached in any order, shows what a fresh page ` +
+      'of its link shows, also after a new branch', { timeout: 1200000 }, async (t) => {
+      const browser = browsers.get(name);
+      const live = await ViewerPage.open(browser, site.url);
+      try {
+        // Live: checkpoints are taken as the inputs come.
+        for (const seed of LONG_SEEDS) await live.play([...scriptLines(seed, LONG_STEPS), 'frame'].join('\n'));
+        const events = code.decode((await live.page.evaluate(() => location.hash)).slice(1)).events;
+        t.diagnostic(`${events.length} events, ${events.filter((e) => e[0] !== 'D').length} inputs`);
+        assert.ok(events.length >= 1500, `only ${events.length} events: too few for several checkpoints`);
+        const random = new Random(7);
+        // A fresh page of the address the page shows after a jump to `k`.
+        const check = async (k, what) => {
+          await live.page.$eval('#history-slider', (slider, v) => {
+            slider.value = String(v);
+            slider.dispatchEvent(new Event('input', { bubbles: true }));
+          }, k);
+          await rebuilt(live, k);
+          const got = await stateOf(live);
+          const fresh = await openFresh(browser, got.url);
+          try {
+            assertSameState(await stateOf(fresh), got, `${what}: slider at ${k}`);
+            assert.deepEqual(fresh.errors, []);
+          } finally {
+            await fresh.close();
+          }
+        };
+        const { max } = await slider(live);
+        const points = [0, max, 1, max - 1];
+        while (points.length < LONG_POINTS) points.push(random.int(0, max));
+        for (const k of points) await check(k, 'jumps');
+        // A new action halfway drops the actions after it: the checkpoints
+        // after it go, those before it stay.
+        const half = Math.floor(max / 2);
+        await check(half, 'before the branch');
+        await live.page.focus('#canvas');
+        await live.run({ verb: 'key', args: ['g'] });
+        await live.run({ verb: 'key', args: ['m'] });
+        await live.settle();
+        const branched = await slider(live);
+        assert.deepEqual(branched, { max: half + 2, value: half + 2 });
+        for (const k of [half + 2, half + 1, 0, half, random.int(0, half)]) await check(k, 'after the branch');
+        assert.deepEqual(live.errors, []);
+      } finally {
+        await live.close();
+      }
+    });
 
     test(`${name}: a history that ended the program rebuilds the ended page; Start again clears the address`,
       { timeout: 300000 }, async () => {

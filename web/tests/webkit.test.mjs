@@ -4,7 +4,9 @@
 // link of the first format; a key pressed twice is two actions of the
 // history, and one held down that the browser repeats is one; and a smoke
 // of the page: the first frame and the start-up dump, a key, a drag,
-// an on-screen button, the state panel and the service worker. Runs when
+// an on-screen button, the state panel and the service worker; and steps
+// of the History slider on a long history, set back to its checkpoints,
+// against fresh loads of the addresses they leave. Runs when
 // TV_BROWSERS names webkit (or is unset); the link needs chromium too.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -60,6 +62,55 @@ describe('the page in webkit', { skip }, () => {
     t.diagnostic(`WebKitGTK ${webkit.version}; link ${want.url.length} characters`);
     assert.equal(await webkit.consoleText(), want.console);
     assert.deepEqual(await webkit.panel(), want.panel);
+  });
+
+  test('webkit: slider steps on a long history show what fresh loads of their addresses show', {
+    timeout: 900000,
+    skip: !BROWSERS.includes('chromium') && 'the history is made in chromium, which is not among TV_BROWSERS',
+  }, async (t) => {
+    // A random script's history, played in Chromium, twelve times over: each
+    // ends with every button and modifier let go, so they follow on.
+    const chromium = await launchBrowser('chromium');
+    let events;
+    try {
+      const page = await ViewerPage.open(chromium, site.url);
+      await page.play([...randomScript(2, 40).flat(), 'frame'].join('\n'));
+      events = code.decode((await page.page.evaluate(() => location.hash)).slice(1)).events;
+      await page.close();
+    } finally {
+      await chromium.close();
+    }
+    const long = Array.from({ length: 12 }, () => events).flat();
+    const url = `${site.url}#${code.encode(long)}`;
+    const actions = code.actionStarts(long).length;
+    t.diagnostic(`${long.length} events, ${actions} actions`);
+    assert.ok(long.length >= 2500, `only ${long.length} events`);
+    const shown = async () => ({
+      console: await webkit.consoleText(),
+      panel: await webkit.panel(),
+      url: await webkit.run('return location.href'),
+    });
+    for (const k of [actions - 1, Math.floor(actions / 2), 3, actions - 7]) {
+      await webkit.open('about:blank');
+      await webkit.open(url);
+      await webkit.ready();
+      // Down to half first, then to k: a checkpoint taken by a step, then
+      // one taken by the link's replay.
+      for (const v of [Math.floor(actions / 3), k]) {
+        await webkit.run('const s = document.getElementById("history-slider"); s.value = String(arguments[0]); ' +
+          's.dispatchEvent(new Event("input", { bubbles: true }));', v);
+        await webkit.waitFor(`the page at action ${v}`, 'return document.documentElement.dataset.ready === "1" && ' +
+          'Number(document.getElementById("history-slider").value) === arguments[0] && location.hash.length > 1', v);
+      }
+      await webkit.waitFor('the address of the step', 'return !location.href.startsWith(arguments[0])', url);
+      const stepped = await shown();
+      await webkit.open('about:blank');
+      await webkit.open(stepped.url);
+      await webkit.ready();
+      const fresh = await shown();
+      assert.equal(stepped.console, fresh.console, `slider at ${k}: console`);
+      assert.deepEqual(stepped.panel, fresh.panel, `slider at ${k}: panel`);
+    }
   });
 
   // WebDriver's code for ArrowUp.
