@@ -333,6 +333,15 @@ void tvgl::use_context(Context context, int width, int height)
     if (&next == current_state) {
         return;
     }
+    // The outside view is always drawn, also while the program's frames are
+    // for their effect alone; the program's setting comes back with it.
+    static int program_discard = -1;
+    if (context == Context::outside) {
+        program_discard = discard_flag;
+        discard_flag = 0;
+    } else {
+        discard_flag = program_discard;
+    }
     current_state = &next;
     tvgl_select_context(static_cast<int>(context), width, height);
 }
