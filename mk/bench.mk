@@ -24,7 +24,7 @@ bench:
 
 ## bench-smoke: every bench once in a short form (one run, few events; figures apart, meaningless), each step's wall time
 bench-smoke:
-	$(call timed-steps,bench-smoke,bench-desktop bench-web bench-web-panel)
+	$(call timed-steps,bench-smoke,bench-desktop bench-web bench-web-panel bench-web-outside)
 
 # The short form: what bench-smoke hands each bench (bench-web's second half
 # is bench-web-history), its figures written apart from the real ones. They
@@ -35,3 +35,4 @@ bench-smoke: export BENCH_WEB_OUT := $(WEB_BUILD_DIR)/bench-smoke
 bench-smoke: export BENCH_WEB_ARGS := --runs 1 --moves 10 --idle-seconds 0.5 --profiles desktop,phone
 bench-smoke: export BENCH_WEB_HISTORY_ARGS := --runs 1 --seeds 1
 bench-smoke: export BENCH_WEB_PANEL_ARGS := --runs 1 --moves 10
+bench-smoke: export BENCH_WEB_OUTSIDE_ARGS := --runs 1 --moves 10

@@ -6,7 +6,7 @@ BENCH_WEB_OUT ?= $(WEB_BUILD_DIR)/bench-results
 BENCH_WEB_PANEL_ARGS ?=
 BENCH_WEB_HISTORY_ARGS ?=
 
-.PHONY: bench-web web-screenshot bench-web-panel bench-web-history
+.PHONY: bench-web web-screenshot bench-web-panel bench-web-history bench-web-outside
 
 ## bench-web: the viewer's page against an empty emscripten GLUT page, then the history's figures (BENCH_WEB_ARGS="--runs 9")
 bench-web: web web-node-modules
@@ -24,8 +24,13 @@ bench-web-history: web web-node-modules
 bench-web-panel: web web-node-modules
 	timeout 1800 node web/bench/panel-cost.mjs --site $(WEB_BUILD_DIR)/site $(BENCH_WEB_PANEL_ARGS)
 
-## web-screenshot: rewrite docs/images/web-page.png, web-panel.png and web-phone.png from headless Chromium
+## bench-web-outside: main-thread time per drag frame with the outside view shown against hidden (BENCH_WEB_OUTSIDE_ARGS="--runs 7")
+bench-web-outside: web web-node-modules
+	timeout 1800 node web/bench/outside-cost.mjs --site $(WEB_BUILD_DIR)/site $(BENCH_WEB_OUTSIDE_ARGS)
+
+## web-screenshot: rewrite docs/images/web-page.png, web-panel.png, web-phone.png and web-outside.png from headless Chromium
 web-screenshot: web web-node-modules
 	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-page.png \
 		--panel-out docs/images/web-panel.png
 	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-phone.png --phone
+	timeout 300 node web/bench/screenshot.mjs --site $(WEB_BUILD_DIR)/site --out docs/images/web-outside.png --outside

@@ -103,6 +103,9 @@ void tvgl_pixel_scale(float* xy)
     xy[1] = 1.0f;
 }
 
+// One context here: the outside view's is the page's.
+void tvgl_select_context(int, int, int) {}
+
 void tvgl_glutSwapBuffers() {}
 }
 

@@ -1,4 +1,6 @@
 // Drawing of one frame: the floor grid and the two objects with their axes.
+// draw_scene is the whole scene on the current matrices, also drawn by the
+// web page's outside view from an observer's place.
 #include "scene.h"
 
 #include <GL/freeglut.h>
@@ -78,15 +80,20 @@ void draw_triangle_object()
 
 }  // namespace
 
+void draw_scene()
+{
+    draw_floor_grid();
+    glPolygonMode(GL_FRONT_AND_BACK, scene.object_polygon_mode);  // fill unless W
+    draw_quad_object();
+    draw_triangle_object();
+}
+
 void draw_frame()
 {
     if (scene.is_rotating) {
         apply_view_rotation();  // discards arrow-key moves made since
     }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_floor_grid();
-    glPolygonMode(GL_FRONT_AND_BACK, scene.object_polygon_mode);  // fill unless W
-    draw_quad_object();
-    draw_triangle_object();
+    draw_scene();
     glutSwapBuffers();
 }

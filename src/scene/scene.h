@@ -62,7 +62,11 @@ void print_modelview();
 void read_view_translation(float& x, float& y, float& z);
 void print_view_translation();
 
-// Frame drawing: the GLUT display handler.
+// Frame drawing: the GLUT display handler, and the scene it draws (floor,
+// square, triangle and their axes) on the current modelview and projection,
+// with the objects' matrices and polygon mode. draw_scene leaves the polygon
+// mode at the objects' and the shade model smooth.
+void draw_scene();
 void draw_frame();
 
 #endif

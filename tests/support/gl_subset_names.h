@@ -23,6 +23,7 @@
 #define print_modelview tvgl_print_modelview
 #define read_view_translation tvgl_read_view_translation
 #define print_view_translation tvgl_print_view_translation
+#define draw_scene tvgl_draw_scene
 #define draw_frame tvgl_draw_frame
 
 #endif

@@ -14,6 +14,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "context.h"
 #include "line_band.h"
 #include "matrix_stack.h"
 
@@ -33,6 +34,7 @@ void tvgl_depth_func(GLenum func);
 void tvgl_flush();
 void tvgl_pixel_scale(float* xy);  // device pixels a window pixel, across and down
 int tvgl_discarding();             // nonzero: a frame drawn for its effect on the program alone
+void tvgl_select_context(int context, int width, int height);  // see context.h
 }
 
 namespace {
@@ -90,10 +92,13 @@ struct State {
     std::vector<float> triangles;  // output of one glEnd
 };
 
+// The program's context and the outside view's, and which is current.
+State contexts[2];
+State* current_state = &contexts[0];
+
 State& state()
 {
-    static State instance;
-    return instance;
+    return *current_state;
 }
 
 tvgl::MatrixStack& current_stack()
@@ -322,6 +327,25 @@ void assemble()
 
 }  // namespace
 
+void tvgl::use_context(Context context, int width, int height)
+{
+    State& next = contexts[static_cast<int>(context)];
+    if (&next == current_state) {
+        return;
+    }
+    // The outside view is always drawn, also while the program's frames are
+    // for their effect alone; the program's setting comes back with it.
+    static int program_discard = -1;
+    if (context == Context::outside) {
+        program_discard = discard_flag;
+        discard_flag = 0;
+    } else {
+        discard_flag = program_discard;
+    }
+    current_state = &next;
+    tvgl_select_context(static_cast<int>(context), width, height);
+}
+
 extern "C" {
 
 void glBegin(GLenum mode)
@@ -401,6 +425,13 @@ void glEnable(GLenum cap)
 {
     if (cap == GL_DEPTH_TEST) {
         tvgl_depth_test(1);
+    }
+}
+
+void glDisable(GLenum cap)
+{
+    if (cap == GL_DEPTH_TEST) {
+        tvgl_depth_test(0);
     }
 }
 

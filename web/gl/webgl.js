@@ -17,6 +17,13 @@ var LibraryTVGL = {
     flushQueued: false,
     scaleX: 1, // device pixels a window pixel, set by GLUT from the canvas's size
     scaleY: 1,
+    // The fields above are the current context's (context.h). The other
+    // one's wait here while it is not current: the program's while the
+    // outside view is drawn, the outside view's (null until the first
+    // draw) the rest of the time.
+    context: 0,
+    parked: null,
+    outsideCanvas: null, // the canvas the outside view's context is on
 
     setScale: function (x, y) {
       TVGL.scaleX = x;
@@ -26,6 +33,17 @@ var LibraryTVGL = {
     // A WebGL 2 context on the canvas, shaped like the desktop window's
     // framebuffer; false when the browser has no WebGL 2.
     createContext: function (canvas) {
+      var made = TVGL.makeContext(canvas);
+      if (!made) return false;
+      TVGL.gl = made.gl;
+      TVGL.buffer = made.buffer;
+      TVGL.data = made.data;
+      return true;
+    },
+
+    // The fields a context keeps: its WebGL context with the shader program
+    // and the vertex buffer bound, and its batch; null with no WebGL 2.
+    makeContext: function (canvas) {
       var gl = null;
       try {
         gl = canvas.getContext('webgl2', {
@@ -74,8 +92,8 @@ var LibraryTVGL = {
       gl.useProgram(program);
 
       gl.bindVertexArray(gl.createVertexArray());
-      TVGL.buffer = gl.createBuffer();
-      gl.bindBuffer(gl.ARRAY_BUFFER, TVGL.buffer);
+      var buffer = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
       gl.enableVertexAttribArray(0);
       gl.vertexAttribPointer(0, 4, gl.FLOAT, false, 28, 0);
       gl.enableVertexAttribArray(1);
@@ -83,9 +101,32 @@ var LibraryTVGL = {
       // GL's initial state, which WebGL shares but for the viewport.
       gl.disable(gl.DEPTH_TEST);
       gl.depthFunc(gl.LESS);
-      TVGL.data = new Float32Array(7 * 4096);
-      TVGL.gl = gl;
-      return true;
+      return {gl: gl, buffer: buffer, data: new Float32Array(7 * 4096), used: 0, scaleX: 1, scaleY: 1};
+    },
+
+    // Swaps the current context's fields with the parked ones.
+    swap: function () {
+      var parked = TVGL.parked;
+      var current = {gl: TVGL.gl, buffer: TVGL.buffer, data: TVGL.data, used: TVGL.used,
+        scaleX: TVGL.scaleX, scaleY: TVGL.scaleY};
+      TVGL.gl = parked.gl;
+      TVGL.buffer = parked.buffer;
+      TVGL.data = parked.data;
+      TVGL.used = parked.used;
+      TVGL.scaleX = parked.scaleX;
+      TVGL.scaleY = parked.scaleY;
+      TVGL.parked = current;
+    },
+
+    // The outside view's context, on the canvas the page names
+    // (Module['outsideCanvas']), made again when that canvas changes; a
+    // context without WebGL does nothing (gl null), as a replay's frames.
+    outsideContext: function () {
+      var canvas = Module['outsideCanvas'] || null;
+      if (TVGL.parked && TVGL.outsideCanvas === canvas) return TVGL.parked;
+      TVGL.outsideCanvas = canvas;
+      var made = canvas ? TVGL.makeContext(canvas) : null;
+      return made || {gl: null, buffer: null, data: new Float32Array(7 * 4096), used: 0, scaleX: 1, scaleY: 1};
     },
 
     // Draws what is batched, in order.
@@ -97,6 +138,27 @@ var LibraryTVGL = {
       gl.drawArrays(gl.TRIANGLES, 0, TVGL.used / 7);
       TVGL.used = 0;
     },
+  },
+
+  // Makes the program's context (0) or the outside view's (1) current, the
+  // batch of the one left drawn first. The outside view's drawing is given
+  // in width x height CSS pixels of its canvas.
+  tvgl_select_context__deps: ['$TVGL'],
+  tvgl_select_context: function (context, width, height) {
+    if (context === TVGL.context) return;
+    TVGL.flush();
+    if (context === 1) {
+      TVGL.parked = TVGL.outsideContext();
+      TVGL.swap();
+      var canvas = TVGL.outsideCanvas;
+      if (canvas && width > 0 && height > 0) {
+        TVGL.scaleX = canvas.width / width;
+        TVGL.scaleY = canvas.height / height;
+      }
+    } else {
+      TVGL.swap();
+    }
+    TVGL.context = context;
   },
 
   tvgl_submit__deps: ['$TVGL'],

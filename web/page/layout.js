@@ -59,9 +59,11 @@ export function init(session, root) {
       const state = root.getElementById('state');
       const modelview = root.getElementById('modelview');
       if (state && modelview && !state.hidden) {
-        const panel = modelview.getBoundingClientRect().bottom - state.getBoundingClientRect().top;
-        const withPanel = widthFor(room - gap - panel);
-        if (withPanel >= viewColumn.clientWidth / 2) width = withPanel;
+        // Everything from the view's column down to the table's end (the
+        // outside view too, when it is shown between them).
+        const panel = modelview.getBoundingClientRect().bottom - viewColumn.getBoundingClientRect().bottom;
+        const withPanel = widthFor(room - panel);
+        if (room > panel && withPanel >= viewColumn.clientWidth / 2) width = withPanel;
       }
     }
     setProperty('--fit-width', `${width}px`);
@@ -88,6 +90,9 @@ export function init(session, root) {
   // watched: the view keeps its size while they change.)
   const header = root.querySelector('header');
   if (header && typeof ResizeObserver === 'function') new ResizeObserver(fit).observe(header);
+  // The outside view shown or hidden changes the room for the view.
+  const outside = root.getElementById('outside-box');
+  if (outside && typeof ResizeObserver === 'function') new ResizeObserver(fit).observe(outside);
 
   // Enlarge: the console as tall as the screen, scrolled into view; again,
   // back to its size in the workbench. Pressing it leaves the keyboard focus
