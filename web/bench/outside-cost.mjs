@@ -21,6 +21,7 @@ import { cpus, loadavg } from 'node:os';
 import { CHROMIUM, launchBrowser } from '../tests/support/browser.mjs';
 import { serveSite } from '../tests/support/server.mjs';
 
+import { mainThreadCpu } from './main-thread.mjs';
 import { benchOptions } from './options.mjs';
 
 const repo = resolve(fileURLToPath(new URL('../..', import.meta.url)));
@@ -34,25 +35,6 @@ const median = (values) => {
   const mid = sorted.length >> 1;
   return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
 };
-
-// CPU time (microseconds) of the page's renderer main thread in the trace:
-// the main thread with the most task time.
-function mainThreadCpu(events) {
-  const mains = new Set(events
-    .filter((e) => e.ph === 'M' && e.name === 'thread_name' && e.args?.name === 'CrRendererMain')
-    .map((e) => `${e.pid}:${e.tid}`));
-  const totals = new Map();
-  for (const e of events) {
-    const thread = `${e.pid}:${e.tid}`;
-    if (e.ph !== 'X' || !mains.has(thread) || typeof e.tdur !== 'number') continue;
-    const t = totals.get(thread) ?? { tasks: 0, layout: 0, paint: 0 };
-    if (e.name === 'ThreadControllerImpl::RunTask' || e.name === 'RunTask') t.tasks += e.tdur;
-    else if (e.name === 'Layout' || e.name === 'UpdateLayoutTree') t.layout += e.tdur;
-    else if (e.name === 'Paint' || e.name === 'PrePaint') t.paint += e.tdur;
-    totals.set(thread, t);
-  }
-  return [...totals.values()].sort((a, b) => b.tasks - a.tasks)[0] ?? { tasks: NaN, layout: NaN, paint: NaN };
-}
 
 async function measureRun(browser, url, shown, moves) {
   const context = await browser.createBrowserContext();
